@@ -1,0 +1,54 @@
+#include "container/empty_gob.h"
+
+#include "container/gsl_format.h"
+#include "container/scratch_files.h"
+#include "ops/platform/byte_stream.h"
+#include "ops/platform/file_system.h"
+
+namespace kestav {
+
+namespace {
+
+// The placeholder record: a fixed block of bytes, not an object record.
+constexpr uint8_t kPlaceholder[50] = {
+    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0..11
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          // 12..27
+    0x06, 0x00, 'b', 'r', 'i', 'd', 'g', 'e',                                // 28..35
+    0x00, 0x00, 0, 0, 0, 0, 0, 0,                                            // 36..43
+    0xF1, 0xD8, 0xFF, 0xFF,                                                  // 44..47: -9999
+    0x00, 0x00};
+
+Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
+  if (gob_name.size() >= gsl::kNameSize) {
+    return Status(Fault::kBadArgument, gob_file, 0,
+                  "gob name " + gob_name + " is longer than 19 bytes");
+  }
+  constexpr uint32_t kSize = gsl::kGobDataOffset + sizeof kPlaceholder;
+  uint8_t bytes[kSize] = {};
+  gsl::GslHeader::ForNewGob(kSize).Encode(bytes);
+  gsl::GslDirEntry entry;
+  entry.dataOffset = gsl::kGobDataOffset;
+  entry.dataSize = entry.dataLength = sizeof kPlaceholder;
+  entry.SetName(gob_name);
+  entry.Encode(bytes + gsl::kHeaderSize);
+  std::copy(std::begin(kPlaceholder), std::end(kPlaceholder), bytes + gsl::kGobDataOffset);
+
+  io::FileWriter out;
+  Status s = out.Create(gob_file, io::FileWriter::Mode::kReplace);
+  if (!s.ok()) return s;
+  out.Write(bytes, sizeof bytes);
+  s = out.Close();
+  if (!s.ok()) fs::RemoveFile(gob_file);
+  return s;
+}
+
+}  // namespace
+
+Status CreateEmptyGob(const std::string& gob_name, const std::string& gob_file) {
+  PrepareScratchFiles();
+  Status s = WriteEmptyGob(gob_name, gob_file);
+  DeleteScratchFiles();
+  return s;
+}
+
+}  // namespace kestav

@@ -1,0 +1,76 @@
+#include "container/entry_read.h"
+
+#include <cstring>
+
+#include "container/gsl_format.h"
+#include "ops/platform/byte_stream.h"
+#include "ops/platform/file_system.h"
+
+namespace kestav {
+
+Status GetGob(const std::string& gob_name, const std::string& library,
+              const std::string& gob_file) {
+  // Both opens happen before either result counts: a missing library still
+  // leaves an empty gob file behind.
+  io::FileReader in;
+  io::FileWriter out;
+  Status opened_in = in.Open(library);
+  Status opened_out = out.Create(gob_file, io::FileWriter::Mode::kReplace);
+  if (!opened_in.ok()) return opened_in;
+  if (!opened_out.ok()) return opened_out;
+
+  gsl::Directory dir;
+  Status s = gsl::ReadDirectory(in, &dir);
+  if (!s.ok()) return s;
+  for (const gsl::GslDirEntry& found : dir.entries) {
+    if (gsl::CompareNames(found.Name(), gob_name) != 0) continue;
+    gsl::GslDirEntry entry = found;
+    entry.dataOffset = gsl::kGobDataOffset;
+    uint8_t head[gsl::kGobDataOffset] = {};
+    gsl::GslHeader::ForNewGob(found.dataLength + gsl::kGobDataOffset).Encode(head);
+    entry.Encode(head + gsl::kHeaderSize);
+    out.Write(head, sizeof head);
+    out.CopyFrom(in, found.dataOffset, found.dataLength);
+    s = out.Close();
+    if (!s.ok()) {
+      fs::RemoveFile(gob_file);
+      return s;
+    }
+    return Status::Ok();
+  }
+  return Status(Fault::kGobNotFound, library, 0, gob_name);
+}
+
+int32_t ReadEntryCount(const std::string& library) {
+  io::FileReader in;
+  if (!in.Open(library).ok() || in.size() < gsl::kEntryCountAt + 4) return 0;
+  uint8_t raw[4];
+  if (!in.ReadAt(gsl::kEntryCountAt, raw, sizeof raw).ok()) return 0;
+  return static_cast<int32_t>(gsl::LoadLE32(raw));
+}
+
+namespace {
+
+void ReadNameField(uint64_t offset, const std::string& path, char* buffer) {
+  io::FileReader in;
+  if (!in.Open(path).ok() || offset >= in.size()) return;
+  uint64_t available = in.size() - offset;
+  size_t n = available < gsl::kNameSize ? static_cast<size_t>(available) : gsl::kNameSize;
+  uint8_t raw[gsl::kNameSize];
+  if (in.ReadAt(offset, raw, n).ok()) std::memcpy(buffer, raw, n);
+}
+
+}  // namespace
+
+void ReadEntryName(int32_t index, const std::string& library, char* buffer) {
+  if (index < 0) return;
+  ReadNameField(uint64_t{gsl::kEntrySize} * static_cast<uint64_t>(index) + gsl::kHeaderSize +
+                    gsl::kNameAt,
+                library, buffer);
+}
+
+void ReadFirstEntryName(const std::string& gob_file, char* buffer) {
+  ReadNameField(gsl::kHeaderSize + gsl::kNameAt, gob_file, buffer);
+}
+
+}  // namespace kestav

@@ -1,0 +1,28 @@
+// The reading side of the container: extraction of one gob and the small
+// directory readers the batch operations walk a library with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ops/platform/status.h"
+
+namespace kestav {
+
+// Copies the first entry named gob_name out of library into a new gob file.
+// The output is created (or cut to zero length) even when the name is not
+// found, as callers of the exported function expect.
+Status GetGob(const std::string& gob_name, const std::string& library,
+              const std::string& gob_file);
+
+// The entryCount field as a signed 32-bit value; 0 when the file cannot be
+// opened or is too short to hold it.
+int32_t ReadEntryCount(const std::string& library);
+
+// Copies the 20-byte name field of entry `index` into buffer (at least 20
+// bytes). A file that cannot be opened leaves the buffer untouched; a file
+// that ends early leaves the rest of it as it was.
+void ReadEntryName(int32_t index, const std::string& library, char* buffer);
+void ReadFirstEntryName(const std::string& gob_file, char* buffer);
+
+}  // namespace kestav

@@ -1,0 +1,97 @@
+// The byte-stream layer: every read and write of a file goes through here.
+//
+// Reads are positional and zero-filled: a byte at or beyond the end of the
+// file reads as 0, so a short file yields a complete, zero-filled range.
+// Writes are buffered and checked; the first error sticks and is returned by
+// every later call, so a caller may write a whole file and look once at
+// Close().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ops/platform/status.h"
+
+namespace kestav::io {
+
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  Status Open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  void Close();
+
+  const std::string& path() const { return path_; }
+  // The length of the file when it was opened.
+  uint64_t size() const { return size_; }
+  int fd() const { return fd_; }
+
+  // Fills buf with len bytes from offset; bytes past the end of the file are 0.
+  Status ReadAt(uint64_t offset, void* buf, size_t len);
+  // Reads the whole file into memory.
+  Status ReadAll(std::vector<uint8_t>* out);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string path_;
+};
+
+class FileWriter {
+ public:
+  enum class Mode {
+    kReplace,   // create or cut to zero length, as the user's umask allows
+    kScratch,   // as kReplace, but private (0600), never through a symbolic
+                // link, and refused when another user owns the file
+    kExclusive  // a new private file that must not exist yet
+  };
+
+  FileWriter();
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  Status Create(const std::string& path, Mode mode);
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  Status Write(const void* data, size_t len);
+  Status Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
+  Status WriteZeros(uint64_t count);
+  // Appends len bytes of src from offset; bytes past the end of src are 0.
+  Status CopyFrom(FileReader& src, uint64_t offset, uint64_t len);
+
+  // Bytes accepted so far.
+  uint64_t position() const { return position_; }
+  const Status& status() const { return status_; }
+
+  Status Flush();
+  Status Sync();    // Flush, then fsync.
+  Status Close();   // Flush and close; the first error of the file's life.
+
+ private:
+  Status Fail(Fault fault, int err);
+  Status WriteRaw(const uint8_t* data, size_t len);
+  Status CopyByKernel(FileReader& src, uint64_t offset, uint64_t len);
+
+  int fd_ = -1;
+  std::string path_;
+  std::vector<uint8_t> buffer_;
+  size_t buffered_ = 0;
+  uint64_t position_ = 0;
+  Status status_;
+};
+
+// For tests: every write of the process fails with err once `bytes` more
+// bytes have been written. Cleared by ClearWriteFault().
+void InjectWriteFault(uint64_t bytes, int err);
+void ClearWriteFault();
+
+}  // namespace kestav::io

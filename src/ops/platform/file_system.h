@@ -1,0 +1,56 @@
+// File services of the operating system that the operations rely on.
+#pragma once
+
+#include <string>
+
+#include "ops/platform/byte_stream.h"
+#include "ops/platform/status.h"
+
+namespace kestav::fs {
+
+// The user's temporary directory, ending in '/': the first of TEMP, TMP and
+// TMPDIR that is set and not empty, else /tmp.
+std::string TemporaryDirectory();
+
+// Deletes a file; a failure (a missing file included) is ignored.
+void RemoveFile(const std::string& path);
+
+bool FileExists(const std::string& path);
+
+// True when both paths name one existing file (links and other spellings of
+// the path included).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Fails with kReadOnly when the file may not be written: its mode has no
+// write bit (even for root, as a read-only attribute would), or the system
+// refuses write access.
+Status CheckWritable(const std::string& path);
+
+// Replaces an existing file as one step: the new content goes to a fresh file
+// beside it, which is synced, given the old file's permissions and renamed
+// over it. A crash leaves either the old or the new file. A symbolic link is
+// kept: the file it points to is replaced.
+class AtomicReplacement {
+ public:
+  AtomicReplacement() = default;
+  ~AtomicReplacement();  // abandons an uncommitted replacement
+  AtomicReplacement(const AtomicReplacement&) = delete;
+  AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+  Status Begin(const std::string& target);
+  io::FileWriter& writer() { return writer_; }
+  Status Commit();
+  void Abandon();
+
+ private:
+  std::string target_;    // as the caller named it, for messages
+  std::string resolved_;  // the file that is replaced
+  std::string temp_;
+  io::FileWriter writer_;
+  bool active_ = false;
+};
+
+// Replaces `target` by a copy of `source`, atomically as above.
+Status ReplaceWithCopyOf(const std::string& target, const std::string& source);
+
+}  // namespace kestav::fs

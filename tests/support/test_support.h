@@ -1,0 +1,54 @@
+// Helpers shared by the tests: a fresh directory per test, whole-file bytes,
+// and small containers built byte by byte (independently of the code under
+// test).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestav::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+void WriteBytes(const std::string& path, const Bytes& bytes);
+void WriteText(const std::string& path, const std::string& text);
+bool Exists(const std::string& path);
+Bytes Hex(const std::string& hex);  // "42 53 47" -> bytes
+
+void PutLE32(Bytes& b, size_t at, uint32_t v);
+uint32_t GetLE32(const Bytes& b, size_t at);
+
+struct RawEntry {
+  uint32_t offset, size, length;
+  std::string name;  // at most 20 bytes; padded with NUL
+};
+// A container: header (magic, 100, count, fileSize, 2560), the entries, then
+// `data` placed from offset 24 + 32 * count. fileSize defaults to the length.
+Bytes RawContainer(const std::vector<RawEntry>& entries, const Bytes& data,
+                   int64_t file_size = -1);
+// A gob file of one entry whose block is `block`.
+Bytes RawGob(const std::string& name, const Bytes& block);
+Bytes Pattern(size_t n, uint8_t seed);  // n bytes of a recognisable pattern
+
+// Each test runs in its own empty directory; TEMP points at a private
+// scratch directory inside it (TMP and TMPDIR are cleared).
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Scratch(const std::string& name) const { return scratch_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
+  const std::string& scratch_dir() const { return scratch_; }
+
+ private:
+  std::string dir_;
+  std::string scratch_;
+};
+
+}  // namespace kestav::testing
