@@ -1,6 +1,7 @@
 #include "container/entry_insert.h"
 
 #include "container/gsl_format.h"
+#include "container/library_edit.h"
 #include "container/library_rewrite.h"
 #include "container/scratch_files.h"
 #include "ops/platform/byte_stream.h"
@@ -28,46 +29,22 @@ Status AddGob(const std::string& gob_file, const std::string& library) {
   s = gsl::ReadGobEntry(gob, &gob_header, &gob_entry);
   if (!s.ok()) return s;
 
-  const uint32_t position = gsl::AppendPosition(dir.header.fileSize);
-  gob_entry.dataOffset = position;
-
-  // The new directory. Only entries in front of the insertion point are
-  // compared with the gob's name.
-  std::vector<gsl::GslDirEntry> entries;
-  entries.reserve(dir.entries.size() + 1);
-  bool inserted = false;
-  for (gsl::GslDirEntry entry : dir.entries) {
-    int c = inserted ? 1 : gsl::CompareNames(gob_entry.Name(), entry.Name());
-    if (c == 0) {
-      body.Write(gsl::EncodeEntries(entries));
-      KeepFirst(s, body.Close());
-      return s.ok() ? Status(Fault::kGobPresent, library, 0, std::string(gob_entry.Name())) : s;
-    }
-    if (c < 0) {
-      entries.push_back(gob_entry);
-      inserted = true;
-    }
-    entry.dataOffset += 32;
-    entries.push_back(entry);
+  gsl::LibraryEdit edit;
+  bool planned = gsl::PlanInsertion(dir, gob_entry, &edit);
+  body.Write(gsl::EncodeEntries(edit.entries));
+  if (!planned) {
+    // The scratch body keeps the entries written before the match.
+    s = body.Close();
+    return s.ok() ? Status(Fault::kGobPresent, library, 0, std::string(gob_entry.Name())) : s;
   }
-  if (!inserted) entries.push_back(gob_entry);
-  body.Write(gsl::EncodeEntries(entries));
-
-  // The old data area, shifted by one entry, up to the new block; then the
-  // gob's block. Anything of the old file beyond P - 32 is dropped.
-  const uint64_t directory_end = dir.End();
-  const uint32_t old_data_end = position - 32;
-  if (old_data_end > directory_end) body.CopyFrom(lib, directory_end, old_data_end - directory_end);
-  body.CopyFrom(gob, gsl::kGobDataOffset, gob_entry.dataSize);
+  for (const gsl::ByteRange& range : edit.kept) body.CopyFrom(lib, range.from, range.size());
+  // The block is always read from offset 64, whatever the entry says.
+  body.CopyFrom(gob, gsl::kGobDataOffset, edit.block_size);
   s = body.Close();
   if (!s.ok()) return s;
   lib.Close();
   gob.Close();
-
-  gsl::GslHeader header = dir.header;
-  header.fileSize = position + gob_entry.dataSize;
-  header.entryCount += 1;
-  return FinishLibraryRewrite(header, library);
+  return FinishLibraryRewrite(edit.header, library);
 }
 
 }  // namespace kestav
