@@ -87,7 +87,9 @@ Bytes Pattern(size_t n, uint8_t seed) {
 }
 
 void TempDirTest::SetUp() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/kestav-test-XXXXXX";
+  // Taken once: the tests themselves point TEMP elsewhere.
+  static const std::string root = std::filesystem::temp_directory_path().string();
+  std::string base = root + "/kestav-test-XXXXXX";
   std::vector<char> templ(base.begin(), base.end());
   templ.push_back(0);
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);
