@@ -1,0 +1,178 @@
+// The library is never damaged: read-only files, failing writes, malformed
+// containers, links, and scratch names held by someone else's file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "container/entry_insert.h"
+#include "container/entry_read.h"
+#include "container/entry_remove.h"
+#include "container/scratch_files.h"
+#include "ops/platform/byte_stream.h"
+#include "support/test_support.h"
+
+namespace kestav {
+namespace {
+
+using testing::Bytes;
+using testing::Pattern;
+using testing::RawContainer;
+using testing::RawGob;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class SafetyTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    Bytes data(8, 0);
+    Bytes a = Pattern(100, 1), b = Pattern(40, 2);
+    data.insert(data.end(), a.begin(), a.end());
+    data.resize(224 - 88, 0);
+    data.insert(data.end(), b.begin(), b.end());
+    library_ = RawContainer({{224, 40, 40, "000000.gob"}, {96, 100, 100, "000001.gob"}}, data);
+    WriteBytes(Path("l.gsl"), library_);
+    WriteBytes(Path("c.gob"), RawGob("000002.gob", Pattern(70, 3)));
+  }
+  void TearDown() override {
+    io::ClearWriteFault();
+    TempDirTest::TearDown();
+  }
+  Bytes library_;
+};
+
+TEST_F(SafetyTest, ScratchPathsFollowTheEnvironment) {
+  struct Case {
+    const char *temp, *tmp, *tmpdir, *expected;
+  } cases[] = {
+      {"/d/Scratch", nullptr, nullptr, "/d/Scratch/"},
+      {"/d/Scratch/", nullptr, nullptr, "/d/Scratch/"},
+      {nullptr, "/t", "/x", "/t/"},
+      {"", "/t", nullptr, "/t/"},  // an empty value counts as unset
+      {nullptr, nullptr, "/x", "/x/"},
+      {nullptr, nullptr, nullptr, "/tmp/"},
+  };
+  for (const Case& c : cases) {
+    for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMP", c.tmp}, {"TMPDIR", c.tmpdir}}) {
+      if (value) setenv(name, value, 1); else unsetenv(name);
+    }
+    PrepareScratchFiles();
+    std::string dir = c.expected;
+    EXPECT_EQ(ScratchPath(kScratchGob), dir + "tkgob0.tmp");
+    EXPECT_EQ(ScratchPath(kScratchLayout), dir + "tkgob1.tmp");
+    EXPECT_EQ(ScratchPath(kScratchUnused), dir + "tkgob2.tmp");
+    EXPECT_EQ(ScratchPath(kScratchLibrary), dir + "tkgob0.gsl");
+    EXPECT_EQ(ScratchPath(kScratchBody), dir + "tkgob0.hed");
+  }
+  // A path of any length is kept whole.
+  std::string deep = scratch_dir();
+  for (int level = 0; level < 3; ++level) deep += "/" + std::string(120, 'd');
+  std::filesystem::create_directories(deep);
+  setenv("TEMP", deep.c_str(), 1);
+  PrepareScratchFiles();
+  EXPECT_EQ(ScratchPath(kScratchBody), deep + "/tkgob0.hed");
+  WriteBytes(Path("l2.gsl"), library_);
+  EXPECT_TRUE(RemGob("000000.gob", Path("l2.gsl")).ok());
+  EXPECT_TRUE(testing::Exists(deep + "/tkgob0.gsl"));
+}
+
+TEST_F(SafetyTest, ReadOnlyLibraryIsLeftUnchanged) {
+  ASSERT_EQ(chmod(Path("l.gsl").c_str(), 0444), 0);
+  EXPECT_EQ(AddGob(Path("c.gob"), Path("l.gsl")).fault(), Fault::kReadOnly);
+  EXPECT_EQ(RemGob("000000.gob", Path("l.gsl")).fault(), Fault::kReadOnly);
+  EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
+  // The new library was still assembled in the scratch files.
+  EXPECT_EQ(ReadBytes(Scratch("tkgob0.gsl")).size(), 192u);  // without its last block
+}
+
+TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
+  ASSERT_EQ(chmod(Path("l.gsl").c_str(), 0640), 0);
+  std::filesystem::create_directory(Path("game"));
+  ASSERT_EQ(symlink(Path("l.gsl").c_str(), Path("game/velk.gsl").c_str()), 0);
+  ASSERT_TRUE(AddGob(Path("c.gob"), Path("game/velk.gsl")).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("game/velk.gsl")));
+  EXPECT_EQ(ReadEntryCount(Path("l.gsl")), 3);
+  struct stat st;
+  ASSERT_EQ(stat(Path("l.gsl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // No temporary file is left beside the library.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2);  // l.gsl and c.gob
+}
+
+TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
+  // Fail after every possible number of bytes: the library never changes.
+  // AddGob writes the body (~308 bytes), the scratch library and the new
+  // library; stepping by 7 covers each of them.
+  for (uint64_t budget = 0; budget < 3 * 400; budget += 7) {
+    io::InjectWriteFault(budget, ENOSPC);
+    Status add = AddGob(Path("c.gob"), Path("l.gsl"));
+    io::ClearWriteFault();
+    if (add.ok()) break;  // the budget now covers the whole operation
+    EXPECT_EQ(add.fault(), Fault::kWriteFailed) << budget;
+    EXPECT_EQ(add.error_number(), ENOSPC);
+    ASSERT_EQ(ReadBytes(Path("l.gsl")), library_) << budget;
+  }
+  EXPECT_EQ(ReadEntryCount(Path("l.gsl")), 3);
+
+  // A full device: the extraction fails and leaves no partial output.
+  io::FileWriter full;
+  ASSERT_TRUE(full.Create("/dev/full", io::FileWriter::Mode::kReplace).ok());
+  full.Write(library_);
+  EXPECT_EQ(full.Close().error_number(), ENOSPC);
+  io::InjectWriteFault(30, ENOSPC);
+  EXPECT_EQ(GetGob("000001.gob", Path("l.gsl"), Path("out.gob")).fault(), Fault::kWriteFailed);
+  io::ClearWriteFault();
+  EXPECT_FALSE(testing::Exists(Path("out.gob")));
+}
+
+TEST_F(SafetyTest, MalformedContainersAreRefused) {
+  Bytes no_nul = library_;
+  for (int i = 0; i < 20; ++i) no_nul[24 + 12 + i] = 'x';
+  Bytes long_dir = library_;
+  testing::PutLE32(long_dir, 12, 4000);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"too short for a header", Bytes(20, 0)},
+      {"empty", Bytes()},
+      {"directory past the end", long_dir},
+      {"name without NUL", no_nul},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(Path("bad.gsl"), c.bytes);
+    EXPECT_EQ(AddGob(Path("c.gob"), Path("bad.gsl")).fault(), Fault::kMalformed) << c.what;
+    EXPECT_EQ(RemGob("000000.gob", Path("bad.gsl")).fault(), Fault::kMalformed) << c.what;
+    EXPECT_EQ(GetGob("000000.gob", Path("bad.gsl"), Path("o.gob")).fault(), Fault::kMalformed)
+        << c.what;
+    EXPECT_EQ(ReadBytes(Path("bad.gsl")), c.bytes) << c.what;
+    // As the gob to insert, too (only its header and first entry matter).
+    if (c.bytes.size() < 56 || c.bytes == no_nul) {
+      EXPECT_EQ(AddGob(Path("bad.gsl"), Path("l.gsl")).fault(), Fault::kMalformed) << c.what;
+      EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
+    }
+  }
+  WriteBytes(Path("bad.gsl"), long_dir);
+  Status s = RemGob("000000.gob", Path("bad.gsl"));
+  EXPECT_NE(s.Describe().find("directory runs past the end of the file (entryCount 4000, file 264 bytes)"),
+            std::string::npos)
+      << s.Describe();
+}
+
+TEST_F(SafetyTest, ScratchNamesAreNeverFollowedThroughLinks) {
+  WriteBytes(Path("victim"), Bytes(3, 7));
+  ASSERT_EQ(symlink(Path("victim").c_str(), Scratch("tkgob0.hed").c_str()), 0);
+  EXPECT_EQ(RemGob("000000.gob", Path("l.gsl")).fault(), Fault::kCannotCreate);
+  EXPECT_EQ(ReadBytes(Path("victim")), Bytes(3, 7));
+  EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
+}
+
+}  // namespace
+}  // namespace kestav
