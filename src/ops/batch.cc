@@ -1,0 +1,69 @@
+#include "ops/batch.h"
+
+#include "container/entry_read.h"
+#include "container/scratch_files.h"
+#include "ops/batch_one_pass.h"
+#include "ops/batch_reference.h"
+#include "ops/platform/file_system.h"
+
+namespace kestav {
+
+namespace {
+
+// Rewriting a library while reading it would lose it: a batch whose two
+// libraries are one file leaves it as it is.
+bool RefuseSameFile(const std::string& source, const std::string& target, BatchReport* report) {
+  if (!fs::SameFile(source, target)) return false;
+  report->count = ReadEntryCount(source);
+  report->status = Status(Fault::kSameFile, target);
+  return true;
+}
+
+}  // namespace
+
+BatchReport Merge(const std::string& source, const std::string& target,
+                  const BatchProgress& progress) {
+  PrepareScratchFiles();
+  BatchReport report;
+  if (!RefuseSameFile(source, target, &report) &&
+      !one_pass::Merge(source, target, progress, &report)) {
+    report = reference::Merge(source, target, progress);
+  }
+  DeleteScratchFiles();
+  return report;
+}
+
+BatchReport Split(const std::string& source, const std::string& target,
+                  const BatchProgress& progress) {
+  PrepareScratchFiles();
+  BatchReport report;
+  if (!RefuseSameFile(source, target, &report) &&
+      !one_pass::Split(source, target, progress, &report)) {
+    report = reference::Split(source, target, progress);
+  }
+  DeleteScratchFiles();
+  return report;
+}
+
+Status SplitList(const std::string& list_file, const std::string& library) {
+  PrepareScratchFiles();
+  Status s;
+  if (!one_pass::SplitList(list_file, library, &s)) s = reference::SplitList(list_file, library);
+  DeleteScratchFiles();
+  return s;
+}
+
+Status ExtractList(const std::string& list_file, const std::string& library,
+                   const std::string& out_library) {
+  PrepareScratchFiles();
+  Status s;
+  if (fs::SameFile(library, out_library)) {
+    s = Status(Fault::kSameFile, out_library);  // writing it would truncate the source
+  } else if (!one_pass::ExtractList(list_file, library, out_library, &s)) {
+    s = reference::ExtractList(list_file, library, out_library);
+  }
+  DeleteScratchFiles();
+  return s;
+}
+
+}  // namespace kestav

@@ -1,0 +1,226 @@
+#include "ops/batch_one_pass.h"
+
+#include <map>
+#include <string_view>
+
+#include "container/entry_read.h"
+#include "container/scratch_files.h"
+#include "ops/gob_list.h"
+#include "ops/platform/file_system.h"
+#include "ops/virtual_library.h"
+
+namespace kestav::one_pass {
+
+namespace {
+
+enum FileId { kTargetFile = 0, kSourceFile = 1 };
+
+// The step-by-step path writes its scratch files at every step; where one of
+// them cannot be written, its steps fail in ways not modelled here.
+bool ScratchFilesWritable(std::initializer_list<ScratchSlot> slots) {
+  for (ScratchSlot slot : slots) {
+    io::FileWriter probe;
+    if (!probe.Create(ScratchPath(slot), io::FileWriter::Mode::kScratch).ok()) return false;
+  }
+  return true;
+}
+
+// A library opened and read whole, or why not.
+struct OpenedLibrary {
+  io::FileReader file;
+  gsl::Directory dir;
+  Status status;
+
+  explicit OpenedLibrary(const std::string& path) {
+    status = file.Open(path);
+    if (status.ok()) status = gsl::ReadDirectory(file, &dir);
+  }
+};
+
+// The gob that extracting `name` from the source yields: the first entry of
+// that name, with a block of dataSize bytes of which the first dataLength
+// (at most) come from the source.
+struct SourceGob {
+  gsl::GslDirEntry entry;
+  std::vector<Piece> block;
+};
+
+SourceGob ExtractedGob(const gsl::GslDirEntry& first, int source_file, uint64_t source_size) {
+  SourceGob gob{first, {}};
+  uint64_t from_source = std::min(first.dataSize, first.dataLength);
+  gob.block = FilePieces(source_file, source_size, first.dataOffset, from_source);
+  if (first.dataSize > from_source) {
+    gob.block.push_back({Piece::kZeros, 0, first.dataSize - from_source});
+  }
+  return gob;
+}
+
+Status WriteReplacement(const std::string& target, const VirtualLibrary& library,
+                        const std::vector<io::FileReader*>& files) {
+  fs::AtomicReplacement replacement;
+  Status s = replacement.Begin(target);
+  if (!s.ok()) return s;
+  s = library.WriteTo(replacement.writer(), files);
+  if (!s.ok()) return Status(s.fault(), target, s.error_number(), s.detail());
+  return replacement.Commit();
+}
+
+bool RemoveFrom(VirtualLibrary& library, std::string_view name, bool* removed) {
+  gsl::LibraryEdit edit;
+  *removed = gsl::PlanRemoval(library.directory(), name, &edit);
+  return !*removed || library.Apply(edit, {});
+}
+
+enum class Step { kMerge, kSplit };
+
+bool WalkSource(Step step, const std::string& source_path, const std::string& target_path,
+                const BatchProgress& progress, BatchReport* report) {
+  report->count = ReadEntryCount(source_path);
+  if (report->count <= 0) return true;  // nothing to walk
+  OpenedLibrary source(source_path);
+  if (!source.status.ok()) {
+    // Every extraction from this source fails alike: the target stays.
+    report->status = source.status;
+    return source.status.fault() == Fault::kMalformed;
+  }
+  if (source.dir.entries.size() != static_cast<size_t>(report->count)) return false;
+  if (!ScratchFilesWritable({kScratchGob, kScratchBody, kScratchLibrary})) return false;
+
+  OpenedLibrary target(target_path);
+  if (!target.status.ok()) {
+    // Every removal and insertion fails alike: the target stays as it is.
+    report->status = target.status;
+    return true;
+  }
+  VirtualLibrary library;
+  library.Load(target.dir, kTargetFile, target.file.size());
+
+  std::map<std::string_view, const gsl::GslDirEntry*> first_of_name;
+  for (const gsl::GslDirEntry& e : source.dir.entries) first_of_name.emplace(e.Name(), &e);
+  bool changed = false;
+  for (int32_t i = 0; i < report->count; ++i) {
+    std::string_view name = source.dir.entries[i].Name();
+    bool removed = false;
+    if (!RemoveFrom(library, name, &removed)) return false;
+    changed |= removed;
+    if (step == Step::kSplit) {
+      report->removed += removed;
+    } else {
+      SourceGob gob = ExtractedGob(*first_of_name[name], kSourceFile, source.file.size());
+      gsl::LibraryEdit edit;
+      if (gsl::PlanInsertion(library.directory(), gob.entry, &edit)) {
+        if (!library.Apply(edit, gob.block)) return false;
+        changed = true;
+        ++(removed ? report->replaced : report->added);
+      } else {
+        KeepFirst(report->status, Status(Fault::kGobPresent, target_path, 0, std::string(name)));
+      }
+    }
+    if (progress) progress(i + 1, report->count);
+  }
+  if (changed) {
+    KeepFirst(report->status, WriteReplacement(target_path, library, {&target.file, &source.file}));
+    if (!report->status.ok()) report->replaced = report->added = report->removed = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Merge(const std::string& source, const std::string& target, const BatchProgress& progress,
+           BatchReport* report) {
+  return WalkSource(Step::kMerge, source, target, progress, report);
+}
+
+bool Split(const std::string& source, const std::string& target, const BatchProgress& progress,
+           BatchReport* report) {
+  return WalkSource(Step::kSplit, source, target, progress, report);
+}
+
+bool SplitList(const std::string& list_file, const std::string& library_path, Status* status) {
+  GobListReader list;
+  *status = list.Open(list_file);
+  if (!status->ok()) return true;
+  if (!ScratchFilesWritable({kScratchBody, kScratchLibrary})) return false;
+  std::vector<std::string> names;
+  for (std::string name; list.Next(&name);) names.push_back(name);
+  KeepFirst(*status, list.status());
+  if (names.empty()) return true;
+
+  OpenedLibrary target(library_path);
+  if (!target.status.ok()) {
+    KeepFirst(*status, target.status);
+    return true;
+  }
+  VirtualLibrary library;
+  library.Load(target.dir, kTargetFile, target.file.size());
+  bool changed = false;
+  for (const std::string& name : names) {
+    bool removed = false;
+    if (!RemoveFrom(library, name, &removed)) return false;
+    changed |= removed;
+  }
+  if (changed) KeepFirst(*status, WriteReplacement(library_path, library, {&target.file}));
+  return true;
+}
+
+bool ExtractList(const std::string& list_file, const std::string& library_path,
+                 const std::string& out_library, Status* status) {
+  GobListReader list;
+  *status = list.Open(list_file);
+  if (!status->ok()) return true;
+  std::vector<std::string> names;
+  for (std::string name; list.Next(&name);) names.push_back(name);
+  if (!list.status().ok()) return false;
+  if (names.empty()) {
+    *status = Status(Fault::kNothingDone, list_file, 0, "the list names no gob");
+    return true;
+  }
+  // Failures of the first extraction leave the output as the single-gob
+  // extraction does; that path handles them.
+  OpenedLibrary source(library_path);
+  if (!source.status.ok()) return false;
+  if (fs::FileExists(out_library) && !fs::CheckWritable(out_library).ok()) return false;
+  if (!ScratchFilesWritable({kScratchGob, kScratchBody, kScratchLibrary})) return false;
+
+  auto find = [&](std::string_view name) -> const gsl::GslDirEntry* {
+    for (const gsl::GslDirEntry& e : source.dir.entries) {
+      if (gsl::CompareNames(e.Name(), name) == 0) return &e;
+    }
+    return nullptr;
+  };
+  const gsl::GslDirEntry* first = find(names[0]);
+  if (!first) return false;
+
+  constexpr int kLibraryFile = 0;  // the only file the output is made of
+  VirtualLibrary library;
+  // The first gob is extracted whole: dataLength bytes after the header.
+  library.LoadGob(*first, FilePieces(kLibraryFile, source.file.size(), first->dataOffset,
+                                     first->dataLength));
+  *status = Status::Ok();
+  for (size_t i = 1; i < names.size() && status->ok(); ++i) {
+    const gsl::GslDirEntry* entry = find(names[i]);
+    if (!entry) {
+      *status = Status(Fault::kGobNotFound, library_path, 0, names[i]);
+      break;
+    }
+    SourceGob gob = ExtractedGob(*entry, kLibraryFile, source.file.size());
+    gsl::LibraryEdit edit;
+    if (!gsl::PlanInsertion(library.directory(), gob.entry, &edit)) {
+      *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
+    } else if (!library.Apply(edit, gob.block)) {
+      return false;
+    }
+  }
+  io::FileWriter out;
+  Status written = out.Create(out_library, io::FileWriter::Mode::kReplace);
+  if (written.ok()) written = library.WriteTo(out, {&source.file});
+  KeepFirst(written, out.Close());
+  if (!written.ok()) {
+    fs::RemoveFile(out_library);
+    *status = written;
+  }
+  return true;
+}
+
+}  // namespace kestav::one_pass

@@ -1,0 +1,23 @@
+// The batch operations computed in one pass: the directories are read once,
+// every edit is replayed in memory, and the target is written once through an
+// atomic replacement. Each function returns false, having changed nothing,
+// when it cannot be sure to agree with the step-by-step composition; the
+// caller then runs that instead. An interrupted one-pass batch leaves the
+// target as it was.
+#pragma once
+
+#include <string>
+
+#include "ops/batch.h"
+
+namespace kestav::one_pass {
+
+bool Merge(const std::string& source, const std::string& target, const BatchProgress& progress,
+           BatchReport* report);
+bool Split(const std::string& source, const std::string& target, const BatchProgress& progress,
+           BatchReport* report);
+bool SplitList(const std::string& list_file, const std::string& library, Status* status);
+bool ExtractList(const std::string& list_file, const std::string& library,
+                 const std::string& out_library, Status* status);
+
+}  // namespace kestav::one_pass

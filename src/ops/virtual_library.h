@@ -1,0 +1,55 @@
+// A library held as its directory and a list of pieces of other files, so that
+// a long run of insertions and removals can be replayed in memory and the
+// result written once. The edits are the ones the single-gob operations
+// execute on files, so the bytes come out the same.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "container/gsl_format.h"
+#include "container/library_edit.h"
+#include "ops/platform/byte_stream.h"
+
+namespace kestav {
+
+// A run of bytes: `length` bytes of file `file` from `offset`, or zeros when
+// file is kZeros. Bytes past the end of a file are zeros.
+struct Piece {
+  static constexpr int kZeros = -1;
+  int file = kZeros;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+class VirtualLibrary {
+ public:
+  // Starts from the container `dir` read from file `file` of `file_size` bytes.
+  void Load(const gsl::Directory& dir, int file, uint64_t file_size);
+  // Starts from a gob file: header, one entry, eight zeros, then `block`.
+  void LoadGob(const gsl::GslDirEntry& entry, const std::vector<Piece>& block);
+
+  // Replays an insertion (with the incoming block) or a removal (block
+  // empty). False when the edit would read the header or directory of the
+  // old file, which the model does not hold; nothing is changed then.
+  bool Apply(const gsl::LibraryEdit& edit, const std::vector<Piece>& block);
+
+  const gsl::Directory& directory() const { return dir_; }
+  uint64_t length() const { return dir_.End() + data_length_; }
+
+  // Writes the whole library; files[i] is the reader for Piece::file i.
+  Status WriteTo(io::FileWriter& out, const std::vector<io::FileReader*>& files) const;
+
+ private:
+  void Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) const;
+
+  gsl::Directory dir_;
+  std::vector<Piece> data_;  // the bytes that follow the directory
+  uint64_t data_length_ = 0;
+};
+
+// The `length` bytes of `file` at `offset`, as pieces: the part inside the
+// file, then zeros.
+std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uint64_t length);
+
+}  // namespace kestav
