@@ -1,0 +1,85 @@
+#include "geo/coordinates.h"
+
+#include <cmath>
+
+namespace kestav::geo {
+
+namespace {
+
+using Ext = long double;
+
+constexpr Ext kTwoTo63 = 9223372036854775808.0L;
+constexpr Ext kTwoToMinus16 = 1.0L / 65536.0L;
+
+// "x is negative": x >= 0 does not hold (so -0.0 is not negative).
+bool IsNegative(Ext x) { return !(x >= 0); }
+
+}  // namespace
+
+uint32_t TruncLow32(long double x) {
+  if (!(x > -kTwoTo63 && x < kTwoTo63)) return 0;  // NaN, infinite or out of range
+  auto whole = static_cast<int64_t>(x);            // toward zero
+  return static_cast<uint32_t>(static_cast<uint64_t>(whole));
+}
+
+Meters48 LatitudeToMeters48(double latitude) {
+  double a = Ext{latitude} * 3600.0L * Ext{kMetersPerArcSecond};
+  Meters48 out;
+  out.whole = static_cast<int32_t>(TruncLow32(a));
+  double f = Ext{a} - static_cast<Ext>(out.whole);
+  double g = Ext{f} * 65536.0L;
+  out.fraction = static_cast<uint16_t>(TruncLow32(g));
+  return out;
+}
+
+double Meters48ToLatitude(int32_t whole, uint16_t fraction) {
+  double c = static_cast<Ext>(whole) * Ext{kLatitudeDecodeFactor};
+  double d = static_cast<Ext>(fraction) * Ext{kLatitudeDecodeFactor};
+  d = Ext{d} * kTwoToMinus16;
+  if (IsNegative(c)) d = -d;
+  return Ext{c} + Ext{d};
+}
+
+Angle48 DegreesToAngle48(double degrees) {
+  double x = degrees;
+  if (IsNegative(x)) x = 360.0L + Ext{x};
+  double a = Ext{x} * Ext{kAngleScale} * 256.0L + 0.5L;
+  Angle48 out;
+  out.whole = TruncLow32(a);
+  auto t = static_cast<int32_t>(out.whole);
+  double f = Ext{a} - static_cast<Ext>(t);
+  double g = Ext{f} * 65536.0L;
+  out.fraction = static_cast<uint16_t>(TruncLow32(g));
+  return out;
+}
+
+uint32_t DegreesToAngle32(double degrees) {
+  double x = degrees;
+  if (IsNegative(x)) x = 360.0L + Ext{x};
+  double a = Ext{x} * Ext{kAngleScale} * 256.0L + 0.5L;
+  return TruncLow32(a);
+}
+
+double Angle48ToDegrees(int32_t whole, uint16_t fraction) {
+  double c = static_cast<Ext>(whole) * Ext{kAngleUnit};
+  double d = static_cast<Ext>(fraction) * Ext{kAngleUnit};
+  d = Ext{d} * kTwoToMinus16;
+  if (IsNegative(c)) d = -d;
+  return Ext{c} + Ext{d};
+}
+
+double Angle32ToDegrees(int32_t whole) { return static_cast<Ext>(whole) * Ext{kAngleUnit}; }
+
+long double DegreesPerMeterLon(double latitude) {
+  double r = Ext{latitude} * Ext{kTenDigitPi} * Ext{kOneEightieth};
+  Ext c = cosl(r);
+  Ext m = c * Ext{kEquatorLength};
+  return 360.0L / m;
+}
+
+long double MetersPerDegreeLon(double latitude) {
+  // 1 / (360 / m), as the scale has always been formed; not m / 360.
+  return 1.0L / DegreesPerMeterLon(latitude);
+}
+
+}  // namespace kestav::geo

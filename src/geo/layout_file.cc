@@ -1,0 +1,95 @@
+#include "geo/layout_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "geo/coordinates.h"
+
+namespace kestav::geo {
+
+namespace {
+
+using Ext = long double;
+
+// Lines shorter than this (line end included) end the objects.
+constexpr size_t kShortestObjectLine = 8;
+
+bool IsSeparator(char c) { return c == ',' || c == ' '; }
+
+// The number after the hemisphere letter; a field too short to have one
+// gives 0.
+long double NumberAfterLetter(const std::string& field) {
+  return field.empty() ? 0.0L : ParseNumber(field.c_str() + 1);
+}
+
+}  // namespace
+
+std::string GetField(const char* line, int n) {
+  const char* p = line;
+  for (int count = 0; *p != '\0' && count < n; ++p) {
+    if (IsSeparator(*p)) ++count;
+  }
+  const char* end = p;
+  while (*end != '\0' && !IsSeparator(*end) && *end != '\r' && *end != '\n') ++end;
+  return std::string(p, end);
+}
+
+long double ParseNumber(const char* text) {
+  locale_t c_locale = io::CLocale();
+  return c_locale ? strtold_l(text, nullptr, c_locale) : std::strtold(text, nullptr);
+}
+
+Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference) {
+  std::string line;
+  if (!in.ReadLine(&line)) {
+    if (!in.status().ok()) return in.status();
+    return Status(Fault::kEmptyLayout, in.path());
+  }
+  const char* text = line.c_str();
+  // Field 0 holds the version ("V1.0") and is not used.
+  std::string lat_degrees = GetField(text, 1);
+  std::string lon_degrees = GetField(text, 3);
+  Ext lat_sign = !lat_degrees.empty() && lat_degrees[0] == 'S' ? -1.0L : 1.0L;
+  Ext lon_sign = !lon_degrees.empty() && lon_degrees[0] == 'W' ? -1.0L : 1.0L;
+
+  double lat = NumberAfterLetter(lat_degrees);
+  lat = ParseNumber(GetField(text, 2).c_str()) * Ext{kOneSixtieth} + Ext{lat};
+  double lon = NumberAfterLetter(lon_degrees);
+  lon = ParseNumber(GetField(text, 4).c_str()) * Ext{kOneSixtieth} + Ext{lon};
+
+  reference->latitude = lat_sign * Ext{lat};
+  reference->longitude = lon_sign * Ext{lon};
+  return Status::Ok();
+}
+
+Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
+                         std::vector<LayoutObject>* table) {
+  double lon_scale = DegreesPerMeterLon(reference.latitude);
+  std::string line;
+  while (table->size() < kMaxLayoutObjects && in.ReadLine(&line)) {
+    const char* text = line.c_str();
+    if (std::strlen(text) < kShortestObjectLine) break;
+    LayoutObject object;
+    object.name = ClipObjectName(GetField(text, 0));
+    object.east = ParseNumber(GetField(text, 1).c_str());
+    object.north = ParseNumber(GetField(text, 2).c_str());
+    object.heading = ParseNumber(GetField(text, 3).c_str());
+    object.latitude = Ext{object.north} * Ext{kDegreesPerMeterLat} + Ext{reference.latitude};
+    object.longitude = Ext{object.east} * Ext{lon_scale} + Ext{reference.longitude};
+    table->push_back(std::move(object));
+  }
+  return in.status();
+}
+
+Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
+                      std::vector<LayoutObject>* table) {
+  io::TextReader in;
+  Status s = in.Open(path);
+  if (!s.ok()) return s;
+  s = ReadReferencePoint(in, reference);
+  if (s.ok() && table != nullptr) s = ReadLayoutObjects(in, *reference, table);
+  in.Close();
+  return s;
+}
+
+}  // namespace kestav::geo

@@ -1,0 +1,45 @@
+// Layout files: the editable text form of a gob's objects.
+//
+//   V1.0,N35 30.0000,E139 15.0000      reference point: letter, degrees, minutes
+//   mast,0.0,0.0,-45.0                 name, metres east, metres north, heading
+//
+// Fields are separated by commas and blanks alike. The objects end at the
+// end of the file, at the first line shorter than 8 characters (its line end
+// counted as one) or with the 500th object; nothing after that is read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geo/layout_object.h"
+#include "ops/platform/status.h"
+#include "ops/platform/text_file.h"
+
+namespace kestav::geo {
+
+// Field n (from 0) of a line: the text after the n-th ',' or ' ' up to the
+// next ',', ' ', CR, LF or the end of the line; empty when the line has fewer
+// separators. Two separators in a row enclose an empty field; a tab is text.
+std::string GetField(const char* line, int n);
+
+// The number a text starts with, as strtold reads it in the "C" locale: white
+// space, sign, digits, point, exponent; 0 when there is none.
+long double ParseNumber(const char* text);
+
+// Reads the first line. Only an uppercase 'S' or 'W' makes a hemisphere
+// negative; the degrees start at the second character of their field,
+// whatever the first one is. Fails with kEmptyLayout when there is no line.
+Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference);
+
+// Appends the objects of the following lines until the table holds
+// kMaxLayoutObjects. Every object is placed with the longitude scale of the
+// reference latitude.
+Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
+                         std::vector<LayoutObject>* table);
+
+// Opens a layout, reads its reference point and, when table is not null,
+// appends its objects; the file is closed again before this returns.
+Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
+                      std::vector<LayoutObject>* table);
+
+}  // namespace kestav::geo

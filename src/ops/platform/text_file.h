@@ -1,0 +1,82 @@
+// Text files as the Windows runtime's text mode sees them, on any platform.
+//
+// Layouts, gob lists and missions are text files whose lines end in CR LF.
+// Writing stores every LF of the formatted text as CR LF. Reading drops every
+// CR, takes a Ctrl-Z byte (0x1A) as the end of the file and hands out lines as
+// fgets does with a buffer of 255 bytes: at most 254 characters, a longer line
+// going on as the next one. So files written with CR LF or LF read alike.
+#pragma once
+
+#include <locale.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ops/platform/byte_stream.h"
+#include "ops/platform/status.h"
+
+namespace kestav::io {
+
+// Characters a line may hold, its LF included: a 255-byte buffer and its NUL.
+inline constexpr size_t kTextLineLimit = 254;
+
+// The "C" locale, for numbers read or written whatever locale the window
+// toolkit has switched the process to; 0 if it cannot be had.
+locale_t CLocale();
+
+class TextReader {
+ public:
+  Status Open(const std::string& path);
+  void Close() { file_.Close(); }
+  const std::string& path() const { return file_.path(); }
+
+  // The next line, ending in its LF when the LF lies within the limit. False
+  // when nothing is left (end of file, Ctrl-Z, or a read error: see status()).
+  // The line may hold NUL bytes; readers that stop at the first NUL see a
+  // shorter line, exactly as they would in a C buffer.
+  bool ReadLine(std::string* line);
+
+  // A read error met so far; ok() otherwise, the end of the file included.
+  const Status& status() const { return status_; }
+
+ private:
+  // The next byte after CR removal, or -1 at the end of the text.
+  int NextByte();
+  bool FillBlock();
+
+  FileReader file_;
+  std::vector<uint8_t> block_;
+  size_t block_pos_ = 0;
+  uint64_t next_offset_ = 0;  // file offset of the byte after the block
+  bool ended_ = false;        // end of file, Ctrl-Z or a read error seen
+  Status status_;
+};
+
+class TextWriter {
+ public:
+  // Creates the file or cuts it to zero length.
+  Status Create(const std::string& path);
+
+  // Formats as printf does (in the "C" locale, whatever the process locale)
+  // and writes the text with every LF stored as CR LF. Errors stick: once a
+  // write failed, later calls do nothing and return that failure.
+  Status Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  Status VPrintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // Writes text as it stands (no format), every LF stored as CR LF.
+  Status Write(std::string_view text);
+
+  // Flushes and closes; the first error of the file's life.
+  Status Close();
+
+ private:
+  FileWriter file_;
+  Status status_;
+  std::string text_;    // the formatted text
+  std::string stored_;  // the same with CR LF line ends
+};
+
+}  // namespace kestav::io
