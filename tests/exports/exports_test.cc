@@ -36,7 +36,7 @@ TEST_F(KestavExports, OperationsRunThroughTheirExactNames) {
   ASSERT_TRUE(create && add && get && rem);
 
   const std::string gob = Path("a.gob"), library = Path("lib.gsl"), out = Path("out.gob");
-  WriteBytes(library, RawContainer({}, {}));
+  WriteBytes(library, RawContainer({{56, 8, 8, "1e0500.gob"}}, Pattern(8, 1)));
 
   ASSERT_EQ(create("1e0630.gob", gob.c_str()), 1);
   EXPECT_EQ(ReadBytes(gob).size(), 114u);
@@ -46,7 +46,7 @@ TEST_F(KestavExports, OperationsRunThroughTheirExactNames) {
   EXPECT_EQ(get("1e0631.gob", library.c_str(), out.c_str()), 0);
   EXPECT_EQ(rem("1e0630.gob", library.c_str()), 1);
   EXPECT_EQ(rem("1e0630.gob", library.c_str()), 0);
-  EXPECT_EQ(GetLE32(ReadBytes(library), 12), 0u);  // entryCount
+  EXPECT_EQ(GetLE32(ReadBytes(library), 12), 1u);  // entryCount
 }
 
 TEST_F(KestavExports, NullArgumentGivesZero) {
