@@ -88,7 +88,11 @@ Bytes Pattern(size_t n, uint8_t seed) {
 
 void TempDirTest::SetUp() {
   // Taken once: the tests themselves point TEMP elsewhere.
-  static const std::string root = std::filesystem::temp_directory_path().string();
+  // Memory-backed when the machine has it: the operations sync what they
+  // write, and the suite need not wait for a disk.
+  static const std::string root = ::access("/dev/shm", W_OK) == 0
+                                      ? std::string("/dev/shm")
+                                      : std::filesystem::temp_directory_path().string();
   std::string base = root + "/kestav-test-XXXXXX";
   std::vector<char> templ(base.begin(), base.end());
   templ.push_back(0);

@@ -68,6 +68,7 @@ Status FileReader::Open(const std::string& path) {
 }
 
 Status FileReader::ReadAt(uint64_t offset, void* buf, size_t len) {
+  if (len == 0) return Status::Ok();
   auto* out = static_cast<uint8_t*>(buf);
   size_t done = 0;
   while (done < len) {
@@ -164,6 +165,7 @@ Status FileWriter::Flush() {
 Status FileWriter::Write(const void* data, size_t len) {
   if (!status_.ok()) return status_;
   if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
+  if (len == 0) return Status::Ok();
   const auto* bytes = static_cast<const uint8_t*>(data);
   position_ += len;
   if (len >= kBufferSize) {
