@@ -7,8 +7,13 @@
  * scratch files in the temporary directory ($TEMP, else $TMP, else $TMPDIR,
  * else /tmp), so one program runs one call at a time.
  *
+ * GSL_Merge and GSL_Split return a count and GSL_Split_List always 0, as
+ * said below.
+ *
  * Programs that look the functions up by name find each also under its exact
- * exported name: the name with a leading underscore ("_GSL_AddGob").
+ * exported name: the name with a leading underscore ("_GSL_AddGob"), or for
+ * three of them a decorated name ("@GSL_Lay2Mis$qpct1t1",
+ * "@GSL_Merge_Gobs$qpct1t1", "@GSL_Split_List$qpct1").
  */
 #ifndef KESTAV_H_
 #define KESTAV_H_
@@ -39,6 +44,76 @@ KESTAV_API int GSL_RemGob(const char* gob_name, const char* library);
  * named gobName (at most 19 bytes) holding one placeholder record. 1 written,
  * 0 not. */
 KESTAV_API int GSL_Create_Empty_Gob(const char* gob_name, const char* gob_file);
+
+/* GSL_Gob2Lay(gobFile, layoutFile): writes the objects of the gob's first
+ * entry as a layout around their mean position. 1 written, 0 not (no objects). */
+KESTAV_API int GSL_Gob2Lay(const char* gob_file, const char* layout_file);
+
+/* GSL_Lay2Gob(layoutFile, gobFile): writes a gob of the layout's objects,
+ * named after the first object's position. 1 written, 0 not. */
+KESTAV_API int GSL_Lay2Gob(const char* layout_file, const char* gob_file);
+
+/* GSL_Lays2Gob(layoutA, layoutB, gobFile): one gob of both layouts' objects
+ * (at most 500), named after layoutA's reference point. 1 written, 0 not. */
+KESTAV_API int GSL_Lays2Gob(const char* layout_a, const char* layout_b, const char* gob_file);
+
+/* GSL_Lay2Mis(layoutFile, missionFile, title): a mission placing every
+ * object of the layout as a unit; NULL title = empty. 1 written, 0 not.
+ * Exact name "@GSL_Lay2Mis$qpct1t1". */
+KESTAV_API int GSL_Lay2Mis(const char* layout_file, const char* mission_file, const char* title);
+
+/* GSL_Extract_Layout(gobName, library, layoutFile): the named gob of the
+ * library as a layout file. 1 written, 0 not (layoutFile untouched). */
+KESTAV_API int GSL_Extract_Layout(const char* gob_name, const char* library,
+                                  const char* layout_file);
+
+/* GSL_Extract_Mission(gobName, library, missionFile, title): the named gob as
+ * a mission file (see GSL_Lay2Mis). 1 written, 0 not. */
+KESTAV_API int GSL_Extract_Mission(const char* gob_name, const char* library,
+                                   const char* mission_file, const char* title);
+
+/* GSL_Extract_Mission_Head(gobName, library, missionFile, titleString,
+ * sceneryLayer): a template mission over the gob's position with a string
+ * table; NULL or empty sceneryLayer leaves its line out. 1 written, 0 not. */
+KESTAV_API int GSL_Extract_Mission_Head(const char* gob_name, const char* library,
+                                        const char* mission_file, const char* title_string,
+                                        const char* scenery_layer);
+
+/* GSL_Insert_Layout(library, layoutFile): converts the layout to a gob and
+ * puts it into the existing library, replacing a gob of the same name.
+ * 1 inserted, 0 not. */
+KESTAV_API int GSL_Insert_Layout(const char* library, const char* layout_file);
+
+/* GSL_Merge_Gobs(outGob, gobA, gobB): note the output comes first. One gob
+ * of both gobs' objects (through their layouts). 1 written, 0 not (outGob
+ * untouched). Exact name "@GSL_Merge_Gobs$qpct1t1". */
+KESTAV_API int GSL_Merge_Gobs(const char* out_gob, const char* gob_a, const char* gob_b);
+
+/* GSL_Merge_Layouts(layoutA, layoutB, outLayout): one layout of both
+ * layouts' objects around their mean position. 1 written, 0 not. */
+KESTAV_API int GSL_Merge_Layouts(const char* layout_a, const char* layout_b,
+                                 const char* out_layout);
+
+/* GSL_Merge(sourceLibrary, targetLibrary): puts every gob of the source into
+ * the existing target, replacing gobs of the same name. Returns the source's
+ * entry count (0 if it cannot be read), whatever happened to each gob. */
+KESTAV_API int GSL_Merge(const char* source_library, const char* target_library);
+
+/* GSL_Split(sourceLibrary, targetLibrary): removes from the target every gob
+ * the source holds. Returns the source's entry count, as GSL_Merge. */
+KESTAV_API int GSL_Split(const char* source_library, const char* target_library);
+
+/* GSL_Split_List(listFile, library): removes from the library every gob named
+ * on a line of the list (exactly 10 characters). Always returns 0. Exact name
+ * "@GSL_Split_List$qpct1". */
+KESTAV_API int GSL_Split_List(const char* list_file, const char* library);
+
+/* GSL_Extract_List(listFile, library, outLibrary): writes outLibrary, a new
+ * library of the listed gobs in name order. 1 all extracted; 0 when the list
+ * cannot be read, names no gob, or a name is missing or repeated (what was
+ * added before stays). */
+KESTAV_API int GSL_Extract_List(const char* list_file, const char* library,
+                                const char* out_library);
 
 #ifdef __cplusplus
 }

@@ -74,3 +74,18 @@ void ReadFirstEntryName(const std::string& gob_file, char* buffer) {
 }
 
 }  // namespace kestav
+
+namespace kestav {
+
+Status ReadGobName(const std::string& gob_file, std::string* name) {
+  io::FileReader in;
+  Status s = in.Open(gob_file);
+  if (!s.ok()) return s;
+  gsl::GslHeader header;
+  gsl::GslDirEntry entry;
+  s = gsl::ReadGobEntry(in, &header, &entry);
+  if (s.ok()) *name = std::string(entry.Name());
+  return s;
+}
+
+}  // namespace kestav

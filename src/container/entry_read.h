@@ -26,3 +26,11 @@ void ReadEntryName(int32_t index, const std::string& library, char* buffer);
 void ReadFirstEntryName(const std::string& gob_file, char* buffer);
 
 }  // namespace kestav
+
+namespace kestav {
+
+// The name of a gob file's first entry, read and checked like every
+// container (header and entry inside the file, name terminated).
+Status ReadGobName(const std::string& gob_file, std::string* name);
+
+}  // namespace kestav

@@ -9,7 +9,12 @@
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
 #include "container/entry_remove.h"
+#include "geo/gob_to_layout.h"
+#include "geo/layout_to_gob.h"
+#include "mission/mission_writer.h"
+#include "ops/batch.h"
 #include "ops/exports/exact_names.h"
+#include "ops/pipelines.h"
 #include "ops/platform/status.h"
 
 namespace {
@@ -24,6 +29,20 @@ int Run(kestav::Status (*operation)(const Strings&...), CString<Strings>... args
   if (((args == nullptr) || ...)) return 0;
   try {
     return operation(std::string(args)...).ok() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Texts written into a mission may be NULL: they are then empty.
+const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+
+// Merge and split return the source's entry count, whatever happened.
+template <typename Batch>
+int Count(Batch batch, const char* source, const char* target) noexcept {
+  if (!source || !target) return 0;
+  try {
+    return batch(source, target, {}).count;
   } catch (...) {
     return 0;
   }
@@ -47,6 +66,66 @@ int GSL_RemGob(const char* gob_name, const char* library) {
 
 int GSL_Create_Empty_Gob(const char* gob_name, const char* gob_file) {
   return Run(kestav::CreateEmptyGob, gob_name, gob_file);
+}
+
+int GSL_Gob2Lay(const char* gob_file, const char* layout_file) {
+  return Run(kestav::Gob2Lay, gob_file, layout_file);
+}
+
+int GSL_Lay2Gob(const char* layout_file, const char* gob_file) {
+  return Run(kestav::Lay2Gob, layout_file, gob_file);
+}
+
+int GSL_Lays2Gob(const char* layout_a, const char* layout_b, const char* gob_file) {
+  return Run(kestav::Lays2Gob, layout_a, layout_b, gob_file);
+}
+
+int GSL_Lay2Mis(const char* layout_file, const char* mission_file, const char* title) {
+  return Run(kestav::Lay2Mis, layout_file, mission_file, TextOrEmpty(title));
+}
+
+int GSL_Extract_Layout(const char* gob_name, const char* library, const char* layout_file) {
+  return Run(kestav::ExtractLayout, gob_name, library, layout_file);
+}
+
+int GSL_Extract_Mission(const char* gob_name, const char* library, const char* mission_file,
+                        const char* title) {
+  return Run(kestav::ExtractMission, gob_name, library, mission_file, TextOrEmpty(title));
+}
+
+int GSL_Extract_Mission_Head(const char* gob_name, const char* library, const char* mission_file,
+                             const char* title_string, const char* scenery_layer) {
+  return Run(kestav::ExtractMissionHead, gob_name, library, mission_file,
+             TextOrEmpty(title_string), TextOrEmpty(scenery_layer));
+}
+
+int GSL_Insert_Layout(const char* library, const char* layout_file) {
+  return Run(kestav::InsertLayout, library, layout_file);
+}
+
+int GSL_Merge_Gobs(const char* out_gob, const char* gob_a, const char* gob_b) {
+  return Run(kestav::MergeGobs, out_gob, gob_a, gob_b);
+}
+
+int GSL_Merge_Layouts(const char* layout_a, const char* layout_b, const char* out_layout) {
+  return Run(kestav::MergeLayouts, layout_a, layout_b, out_layout);
+}
+
+int GSL_Merge(const char* source_library, const char* target_library) {
+  return Count(kestav::Merge, source_library, target_library);
+}
+
+int GSL_Split(const char* source_library, const char* target_library) {
+  return Count(kestav::Split, source_library, target_library);
+}
+
+int GSL_Split_List(const char* list_file, const char* library) {
+  Run(kestav::SplitList, list_file, library);
+  return 0;  // always, whatever was removed
+}
+
+int GSL_Extract_List(const char* list_file, const char* library, const char* out_library) {
+  return Run(kestav::ExtractList, list_file, library, out_library);
 }
 
 }  // extern "C"
