@@ -1,0 +1,77 @@
+// kestav_example DIR: writes a small scenery folder to try the window on:
+// the default library velk.gsl and two custom libraries, one of which shares
+// a gob name with the default library so that Add replaces it.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "container/empty_gob.h"
+#include "container/entry_insert.h"
+#include "container/entry_read.h"
+#include "container/scratch_files.h"
+#include "ops/platform/file_system.h"
+
+namespace {
+
+struct ExampleLibrary {
+  const char* file;
+  std::vector<const char*> gobs;
+};
+
+// Gob names follow the simulator's pattern: six hexadecimal digits of the
+// area's position, then ".gob".
+const ExampleLibrary kLibraries[] = {
+    {"velk.gsl", {"1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"}},
+    {"airfield.gsl", {"1e0631.gob", "1e0632.gob", "1e0633.gob"}},
+    {"harbour.gsl", {"200640.gob", "200641.gob"}},
+};
+
+// Builds a library from placeholder gobs: the first gob file becomes the
+// library (a gob file is a library of one entry), the others are inserted.
+kestav::Status WriteLibrary(const std::string& dir, const ExampleLibrary& library) {
+  const std::string path = dir + library.file;
+  const std::string gob_file = dir + "example-gob.tmp";
+  kestav::Status s = kestav::CreateEmptyGob(library.gobs.front(), path);
+  for (size_t i = 1; s.ok() && i < library.gobs.size(); ++i) {
+    s = kestav::CreateEmptyGob(library.gobs[i], gob_file);
+    if (s.ok()) {
+      kestav::PrepareScratchFiles();
+      s = kestav::AddGob(gob_file, path);
+      kestav::DeleteScratchFiles();
+    }
+  }
+  kestav::fs::RemoveFile(gob_file);
+  if (s.ok() && kestav::ReadEntryCount(path) != static_cast<int32_t>(library.gobs.size())) {
+    s = kestav::Status(kestav::Fault::kMalformed, path, 0, "unexpected entry count");
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '\0') {
+    std::fputs("Usage: kestav_example DIR\nWrites velk.gsl, airfield.gsl and harbour.gsl into DIR.\n",
+               stderr);
+    return 2;
+  }
+  std::string dir = argv[1];
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "kestav_example: %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (dir.back() != '/') dir += '/';
+  for (const ExampleLibrary& library : kLibraries) {
+    kestav::Status s = WriteLibrary(dir, library);
+    if (!s.ok()) {
+      std::fprintf(stderr, "kestav_example: %s\n", s.Describe().c_str());
+      return 1;
+    }
+    std::printf("%s%s: %zu gobs\n", dir.c_str(), library.file, library.gobs.size());
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// kestav: the window that adds custom scenery libraries to the default one.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ops/version.h"
+#include "ui/main_form.h"
+#include "ui/platform_services.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kestav [DIR]\n"
+    "\n"
+    "Lists the custom scenery libraries (*.gsl) in DIR, by default the\n"
+    "directory of the program, and adds their gobs to the default library\n"
+    "velk.gsl there or removes them from it again.\n"
+    "\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Qt options such as \"-platform offscreen\" are understood as well.\n";
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Without a display Qt would abort with a message about platform plugins.
+bool DisplayAvailable(int argc, char** argv) {
+  if (Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int UsageError(const char* problem, const char* what) {
+  std::fprintf(stderr, "kestav: %s%s\n\n%s", problem, what, kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kestav %s\n", kestav::Version());
+      return 0;
+    }
+  }
+  if (!DisplayAvailable(argc, argv)) {
+    std::fputs(
+        "kestav: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+        "Run it under a virtual X server:    xvfb-run -a kestav [DIR]\n"
+        "or without any screen at all:       QT_QPA_PLATFORM=offscreen kestav [DIR]\n",
+        stderr);
+    return 1;
+  }
+
+  QApplication app(argc, argv);  // takes its own options out of argv
+
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!options_ended && std::strcmp(argv[i], "--") == 0) {
+      options_ended = true;
+    } else if (!options_ended && argv[i][0] == '-' && argv[i][1] != '\0') {
+      return UsageError("unknown option ", argv[i]);
+    } else {
+      operands.emplace_back(argv[i]);
+    }
+  }
+  if (operands.size() > 1) return UsageError("too many arguments", "");
+
+  std::string dir;
+  if (operands.empty()) {
+    dir = kestav::ui::DirectoryPart(kestav::ui::ProgramPath());
+  } else {
+    dir = operands.front();
+    if (!IsDirectory(dir)) {
+      std::fprintf(stderr, "kestav: %s: not a directory\n", dir.c_str());
+      return 2;
+    }
+    if (dir.back() != '/') dir += '/';
+  }
+
+  // Whatever escapes start-up or the window is shown, and the exit status
+  // says that the program failed.
+  try {
+    kestav::ui::TForm1 form(dir);
+    form.show();
+    return app.exec();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestav: %s\n", e.what());
+    QMessageBox::critical(nullptr, QStringLiteral("Kestav"), QString::fromLocal8Bit(e.what()));
+    return 1;
+  }
+}
