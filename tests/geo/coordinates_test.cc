@@ -31,6 +31,9 @@ TEST(LatitudeEncoding, EncodesAndDecodesExactly) {
       // part below one metre, but it is decoded away from zero.
       {-33.9, -3767325, 0x4295, -33.89999568225003},
       {0.0, 0, 0, 0.0},
+      // The product is rounded to double once, from extended precision; in
+      // double steps the fraction would be 0xC6C8.
+      {-87.7325, -9749761, 0xC6C7, -87.73250497566137},
   };
   for (const LatitudeCase& c : cases) {
     SCOPED_TRACE(c.latitude);

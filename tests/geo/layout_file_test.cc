@@ -56,6 +56,9 @@ TEST_F(LayoutFileTest, ReadsTheReferencePoint) {
       {"V1.0,s35 30.0000,w139 15.0000", 35.5, 139.25},  // only uppercase is negative
       {"V1.0,45 30.0,E0 0", 5.5, 0},                     // no letter: the first digit is lost
       {"V1.0,N35 30.5x,E1 1e1\n", 35.50833333333333, 1.1666666666666667},
+      // The minutes take part unrounded (rounded to double first, the
+      // latitude would be 35.034909999999996).
+      {"V1.0,N35 2.0946,E139 1.0595\n", 35.03491, 139.01765833333334},
       {"V1.0,,30.0,,\n", 0.5, 0},  // no degrees field
       {"\n", 0, 0},
   };
@@ -129,6 +132,27 @@ TEST_F(LayoutFileTest, ReadsObjectLinesByTheLayoutRules) {
       EXPECT_EQ(objects[i].north, c.objects[i].north);
       EXPECT_EQ(objects[i].heading, c.objects[i].heading);
     }
+  }
+}
+
+TEST_F(LayoutFileTest, PlacesObjectsWithOneRoundingToDouble) {
+  // Product and sum in extended precision, then one rounding; in double
+  // steps the positions would end in ...227 and ...969.
+  const struct {
+    const char* text;
+    double latitude, longitude;
+  } cases[] = {
+      {"V1.0,N0 0.0000,E139 15.0000\nhut,1408.1,0.0,0.0\n", 0.0, 139.2626491827823},
+      {"V1.0,N35 30.0000,E139 15.0000\nhut,0.0,204.9,0.0\n", 35.50184377733896, 139.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReferencePoint ref;
+    std::vector<LayoutObject> objects;
+    ASSERT_TRUE(Read(c.text, &ref, &objects).ok());
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].latitude, c.latitude);
+    EXPECT_EQ(objects[0].longitude, c.longitude);
   }
 }
 
