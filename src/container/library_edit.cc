@@ -1,27 +1,53 @@
 #include "container/library_edit.h"
 
+#include <algorithm>
+
 namespace kestav::gsl {
 
-bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit) {
+namespace {
+
+// The first entry whose name does not sort before `name`.
+size_t LowerBound(const std::vector<GslDirEntry>& entries, std::string_view name) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                             [](const GslDirEntry& e, std::string_view n) {
+                               return CompareNames(e.Name(), n) < 0;
+                             });
+  return static_cast<size_t>(it - entries.begin());
+}
+
+}  // namespace
+
+bool StrictlyAscending(const std::vector<GslDirEntry>& entries) {
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (CompareNames(entries[i - 1].Name(), entries[i].Name()) >= 0) return false;
+  }
+  return true;
+}
+
+bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit,
+                   bool sorted) {
   const uint32_t position = AppendPosition(library.header.fileSize);
   GslDirEntry incoming = gob;
   incoming.dataOffset = position;
 
-  edit->entries.clear();
-  edit->entries.reserve(library.entries.size() + 1);
-  edit->kept.clear();
-  bool inserted = false;
-  for (GslDirEntry entry : library.entries) {
-    int c = inserted ? 1 : CompareNames(incoming.Name(), entry.Name());
-    if (c == 0) return false;
-    if (c < 0) {
-      edit->entries.push_back(incoming);
-      inserted = true;
+  // The insertion point: before the first entry whose name sorts after the
+  // gob's. Only the entries in front of it are compared.
+  const auto& old = library.entries;
+  size_t at = sorted ? LowerBound(old, incoming.Name()) : 0;
+  for (; at < old.size(); ++at) {
+    int c = CompareNames(incoming.Name(), old[at].Name());
+    if (c == 0) {
+      edit->entries.assign(old.begin(), old.begin() + static_cast<ptrdiff_t>(at));
+      for (GslDirEntry& e : edit->entries) e.dataOffset += 32;
+      return false;
     }
-    entry.dataOffset += 32;
-    edit->entries.push_back(entry);
+    if (c < 0) break;
   }
-  if (!inserted) edit->entries.push_back(incoming);
+  edit->entries.reserve(old.size() + 1);
+  edit->entries.assign(old.begin(), old.end());
+  for (GslDirEntry& e : edit->entries) e.dataOffset += 32;
+  edit->entries.insert(edit->entries.begin() + static_cast<ptrdiff_t>(at), incoming);
+  edit->kept.clear();
 
   // The old data area moves down by one entry, up to the new block; whatever
   // the old file held beyond P - 32 is dropped.
@@ -34,8 +60,13 @@ bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit
   return true;
 }
 
-bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit) {
-  size_t k = 0;
+bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit,
+                 bool sorted) {
+  size_t k = sorted ? LowerBound(library.entries, name) : 0;
+  if (sorted && k < library.entries.size() &&
+      CompareNames(library.entries[k].Name(), name) != 0) {
+    return false;
+  }
   while (k < library.entries.size() && CompareNames(library.entries[k].Name(), name) != 0) ++k;
   if (k == library.entries.size()) return false;
 
@@ -44,13 +75,11 @@ bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* e
   const uint32_t r = library.entries[k].dataOffset;
   const uint32_t a = RoundedSize(library.entries[k].dataSize);
   const uint32_t f = library.header.fileSize;
-  edit->entries.clear();
-  edit->entries.reserve(library.entries.size());
-  for (size_t j = 0; j < library.entries.size(); ++j) {
-    GslDirEntry entry = library.entries[j];
+  edit->entries.assign(library.entries.begin(), library.entries.end());
+  edit->entries.erase(edit->entries.begin() + static_cast<ptrdiff_t>(k));
+  for (GslDirEntry& entry : edit->entries) {
     if (entry.dataOffset > r) entry.dataOffset -= a;
     entry.dataOffset -= 32;
-    if (j != k) edit->entries.push_back(entry);
   }
   edit->kept.clear();
   if (r > library.End()) edit->kept.push_back({library.End(), r});

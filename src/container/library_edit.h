@@ -32,9 +32,18 @@ struct LibraryEdit {
 // Only entries in front of the insertion point are compared with its name:
 // a match there fails with kGobPresent, and edit->entries then holds the
 // entries written before it.
-bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit);
+//
+// With `sorted` the caller knows the directory to be in strictly ascending
+// name order, and the name is found by binary search: the same entry the
+// walk would stop at, found faster.
+bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit,
+                   bool sorted = false);
 
 // Plans the removal of the first entry named `name`; false when there is none.
-bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit);
+bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit,
+                 bool sorted = false);
+
+// True when every name sorts after the one before it.
+bool StrictlyAscending(const std::vector<GslDirEntry>& entries);
 
 }  // namespace kestav::gsl

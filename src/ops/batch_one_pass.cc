@@ -65,9 +65,10 @@ Status WriteReplacement(const std::string& target, const VirtualLibrary& library
   return replacement.Commit();
 }
 
-bool RemoveFrom(VirtualLibrary& library, std::string_view name, bool* removed) {
-  gsl::LibraryEdit edit;
-  *removed = gsl::PlanRemoval(library.directory(), name, &edit);
+// `edit` is scratch space, kept by the caller so its buffers are reused.
+bool RemoveFrom(VirtualLibrary& library, std::string_view name, gsl::LibraryEdit& edit,
+                bool* removed) {
+  *removed = gsl::PlanRemoval(library.directory(), name, &edit, library.sorted());
   return !*removed || library.Apply(edit, {});
 }
 
@@ -98,17 +99,17 @@ bool WalkSource(Step step, const std::string& source_path, const std::string& ta
   std::map<std::string_view, const gsl::GslDirEntry*> first_of_name;
   for (const gsl::GslDirEntry& e : source.dir.entries) first_of_name.emplace(e.Name(), &e);
   bool changed = false;
+  gsl::LibraryEdit edit;
   for (int32_t i = 0; i < report->count; ++i) {
     std::string_view name = source.dir.entries[i].Name();
     bool removed = false;
-    if (!RemoveFrom(library, name, &removed)) return false;
+    if (!RemoveFrom(library, name, edit, &removed)) return false;
     changed |= removed;
     if (step == Step::kSplit) {
       report->removed += removed;
     } else {
       SourceGob gob = ExtractedGob(*first_of_name[name], kSourceFile, source.file.size());
-      gsl::LibraryEdit edit;
-      if (gsl::PlanInsertion(library.directory(), gob.entry, &edit)) {
+      if (gsl::PlanInsertion(library.directory(), gob.entry, &edit, library.sorted())) {
         if (!library.Apply(edit, gob.block)) return false;
         changed = true;
         ++(removed ? report->replaced : report->added);
@@ -155,9 +156,10 @@ bool SplitList(const std::string& list_file, const std::string& library_path, St
   VirtualLibrary library;
   library.Load(target.dir, kTargetFile, target.file.size());
   bool changed = false;
+  gsl::LibraryEdit edit;
   for (const std::string& name : names) {
     bool removed = false;
-    if (!RemoveFrom(library, name, &removed)) return false;
+    if (!RemoveFrom(library, name, edit, &removed)) return false;
     changed |= removed;
   }
   if (changed) KeepFirst(*status, WriteReplacement(library_path, library, {&target.file}));
@@ -206,7 +208,7 @@ bool ExtractList(const std::string& list_file, const std::string& library_path,
     }
     SourceGob gob = ExtractedGob(*entry, kLibraryFile, source.file.size());
     gsl::LibraryEdit edit;
-    if (!gsl::PlanInsertion(library.directory(), gob.entry, &edit)) {
+    if (!gsl::PlanInsertion(library.directory(), gob.entry, &edit, library.sorted())) {
       *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
     } else if (!library.Apply(edit, gob.block)) {
       return false;

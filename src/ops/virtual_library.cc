@@ -38,6 +38,7 @@ std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uin
 
 void VirtualLibrary::Load(const gsl::Directory& dir, int file, uint64_t file_size) {
   dir_ = dir;
+  sorted_ = gsl::StrictlyAscending(dir_.entries);
   data_.clear();
   data_length_ = file_size - dir.End();
   Append(&data_, {file, dir.End(), data_length_});
@@ -46,6 +47,7 @@ void VirtualLibrary::Load(const gsl::Directory& dir, int file, uint64_t file_siz
 void VirtualLibrary::LoadGob(const gsl::GslDirEntry& entry, const std::vector<Piece>& block) {
   dir_.header = gsl::GslHeader::ForNewGob(entry.dataLength + gsl::kGobDataOffset);
   dir_.entries.assign(1, entry);
+  sorted_ = true;
   dir_.entries[0].dataOffset = gsl::kGobDataOffset;
   data_.clear();
   Append(&data_, {Piece::kZeros, 0, 8});
@@ -69,7 +71,7 @@ void VirtualLibrary::Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) 
   if (from < to) Append(out, {Piece::kZeros, 0, to - from});  // past the end of the file
 }
 
-bool VirtualLibrary::Apply(const gsl::LibraryEdit& edit, const std::vector<Piece>& block) {
+bool VirtualLibrary::Apply(gsl::LibraryEdit& edit, const std::vector<Piece>& block) {
   const uint64_t old_end = dir_.End();
   std::vector<Piece> data;
   for (const gsl::ByteRange& range : edit.kept) {
@@ -80,7 +82,7 @@ bool VirtualLibrary::Apply(const gsl::LibraryEdit& edit, const std::vector<Piece
   data_ = std::move(data);
   data_length_ = TotalLength(data_);
   dir_.header = edit.header;
-  dir_.entries = edit.entries;
+  dir_.entries.swap(edit.entries);
   return true;
 }
 

@@ -30,11 +30,15 @@ class VirtualLibrary {
   void LoadGob(const gsl::GslDirEntry& entry, const std::vector<Piece>& block);
 
   // Replays an insertion (with the incoming block) or a removal (block
-  // empty). False when the edit would read the header or directory of the
-  // old file, which the model does not hold; nothing is changed then.
-  bool Apply(const gsl::LibraryEdit& edit, const std::vector<Piece>& block);
+  // empty); the edit's directory is taken over (swapped out of `edit`).
+  // False when the edit would read the header or directory of the old file,
+  // which the model does not hold; nothing is changed then.
+  bool Apply(gsl::LibraryEdit& edit, const std::vector<Piece>& block);
 
   const gsl::Directory& directory() const { return dir_; }
+  // The directory is in strictly ascending name order. Edits keep it so:
+  // a removal keeps the order, an insertion goes to its place or is refused.
+  bool sorted() const { return sorted_; }
   uint64_t length() const { return dir_.End() + data_length_; }
 
   // Writes the whole library; files[i] is the reader for Piece::file i.
@@ -44,6 +48,7 @@ class VirtualLibrary {
   void Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) const;
 
   gsl::Directory dir_;
+  bool sorted_ = false;
   std::vector<Piece> data_;  // the bytes that follow the directory
   uint64_t data_length_ = 0;
 };

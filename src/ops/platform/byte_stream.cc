@@ -235,7 +235,7 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
   if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
   uint64_t inside = offset >= src.size() ? 0 : std::min<uint64_t>(len, src.size() - offset);
-  if (inside >= 64 * 1024 && !FaultInjected()) {
+  if (inside >= 16 * 1024 && !FaultInjected()) {
     Status s = Flush();
     if (!s.ok()) return s;
     position_ += inside;
