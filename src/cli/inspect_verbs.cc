@@ -1,0 +1,193 @@
+// Verbs that only look: list, check, show.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "cli/library_lookup.h"
+#include "cli/verbs.h"
+#include "container/gsl_format.h"
+#include "geo/degrees_text.h"
+#include "geo/layout_object.h"
+#include "geo/object_record.h"
+#include "ops/library_check.h"
+#include "ops/platform/byte_stream.h"
+
+namespace kestav::cli {
+
+namespace {
+
+using geo::LayoutObject;
+
+// The objects of one entry, read as the conversion to a layout reads a gob:
+// from dataOffset while inside dataSize bytes, up to a record with a zero
+// name length or one that the end of the file cuts. Unlike the conversion,
+// which keeps 500, this reads them all.
+Status ReadEntryObjects(io::FileReader& file, const gsl::GslDirEntry& entry,
+                        std::vector<LayoutObject>* objects) {
+  objects->clear();
+  const uint64_t end = uint64_t{entry.dataOffset} + entry.dataSize;
+  geo::RecordCursor in(file, entry.dataOffset);
+  LayoutObject object;
+  while (in.position() < end && geo::ReadGobObjectRecord(in, &object) == geo::RecordRead::kObject) {
+    objects->push_back(object);
+  }
+  return in.status();
+}
+
+// Right-aligns or pads cells into columns; the last column is not padded.
+void PrintTable(const std::vector<std::vector<std::string>>& rows,
+                const std::vector<bool>& right_aligned) {
+  std::vector<size_t> width(right_aligned.size(), 0);
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      std::string pad(width[c] - row[c].size(), ' ');
+      bool last = c + 1 == row.size();
+      if (c > 0) line += "  ";
+      line += right_aligned[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+std::string Coordinate(char hemisphere, double degrees) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%d %0.4f", hemisphere, geo::WholeDegrees(degrees),
+                geo::DecimalMinutes(degrees));
+  return text;
+}
+
+int List(Session& session, const std::string& library, bool json) {
+  io::FileReader file;
+  gsl::Directory dir;
+  Status s = file.Open(library);
+  if (s.ok()) s = gsl::ReadDirectory(file, &dir);
+  if (!s.ok()) return session.Fail(s);
+
+  std::vector<size_t> counts;
+  std::vector<LayoutObject> objects;
+  for (const gsl::GslDirEntry& entry : dir.entries) {
+    s = ReadEntryObjects(file, entry, &objects);
+    if (!s.ok()) return session.Fail(s);
+    counts.push_back(objects.size());
+  }
+
+  if (json) {
+    nlohmann::ordered_json gobs = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < dir.entries.size(); ++i) {
+      const gsl::GslDirEntry& e = dir.entries[i];
+      gobs.push_back({{"index", i},
+                      {"name", std::string(e.Name())},
+                      {"offset", e.dataOffset},
+                      {"size", e.dataSize},
+                      {"length", e.dataLength},
+                      {"objects", counts[i]}});
+    }
+    nlohmann::ordered_json doc = {{"library", library},
+                          {"fileSize", dir.header.fileSize},
+                          {"length", file.size()},
+                          {"gobs", gobs}};
+    // Names that are not UTF-8 come out with U+FFFD rather than failing.
+    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> rows = {
+      {"index", "name", "offset", "size", "length", "objects"}};
+  for (size_t i = 0; i < dir.entries.size(); ++i) {
+    const gsl::GslDirEntry& e = dir.entries[i];
+    rows.push_back({std::to_string(i), PrintableName(e.Name()), std::to_string(e.dataOffset),
+                    std::to_string(e.dataSize), std::to_string(e.dataLength),
+                    std::to_string(counts[i])});
+  }
+  PrintTable(rows, {true, false, true, true, true, true});
+  return kExitOk;
+}
+
+int Check(Session& session, const std::vector<std::string>& libraries) {
+  int result = kExitOk;
+  for (const std::string& library : libraries) {
+    LibraryCheck check;
+    Status s = CheckLibrary(library, &check);
+    if (!s.ok()) {
+      result = session.Fail(s);
+      continue;
+    }
+    for (const LibraryFinding& finding : check.findings) {
+      result = session.Fail(library, finding.Describe());
+    }
+    if (check.sound()) {
+      session.Report(library + ": ok, " + std::to_string(check.entry_count) +
+                     (check.entry_count == 1 ? " gob, " : " gobs, ") +
+                     std::to_string(check.file_bytes) + " bytes");
+    }
+  }
+  return result;
+}
+
+int Show(Session& session, const std::string& file_name, const std::string& gob_name) {
+  io::FileReader file;
+  gsl::Directory dir;
+  Status s = file.Open(file_name);
+  if (s.ok()) s = gsl::ReadDirectory(file, &dir);
+  if (!s.ok()) return session.Fail(s);
+
+  const gsl::GslDirEntry* entry = nullptr;
+  if (gob_name.empty()) {
+    if (dir.entries.size() != 1) {
+      return session.Fail(file_name, "holds " + std::to_string(dir.entries.size()) +
+                                         " gobs; name the one to show");
+    }
+    entry = &dir.entries[0];
+  } else {
+    for (const gsl::GslDirEntry& e : dir.entries) {
+      if (gsl::CompareNames(e.Name(), gob_name) == 0) {
+        entry = &e;
+        break;
+      }
+    }
+    if (!entry) return session.Fail(Status(Fault::kGobNotFound, file_name, 0, gob_name));
+  }
+
+  std::vector<LayoutObject> objects;
+  s = ReadEntryObjects(file, *entry, &objects);
+  if (!s.ok()) return session.Fail(s);
+  std::vector<std::vector<std::string>> rows = {{"name", "latitude", "longitude", "heading"}};
+  for (const LayoutObject& o : objects) {
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "%0.1f", o.heading);
+    rows.push_back({PrintableName(o.name), Coordinate(geo::HemisphereNS(o.latitude), o.latitude),
+                    Coordinate(geo::HemisphereEW(o.longitude), o.longitude), heading});
+  }
+  PrintTable(rows, {false, true, true, true});
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddInspectVerbs(Verbs& verbs) {
+  {
+    Verb& v = verbs.Add("list", "List the gobs of a library, one a row",
+                        "gsltool list velk.gsl    (or: gsltool list --json velk.gsl)");
+    const auto& library = v.Arg("LIBRARY", "library or gob file to read");
+    const auto& json = v.Flag("--json", "print JSON for scripts instead of a table");
+    v.Runs([&](Session& s) { return List(s, library, json); });
+  }
+  {
+    Verb& v = verbs.Add("check", "Check libraries against the rules of the format",
+                        "gsltool check velk.gsl mygobs.gsl");
+    const auto& libraries = v.Args("LIBRARY", "libraries or gob files to check");
+    v.Runs([&](Session& s) { return Check(s, libraries); });
+  }
+  {
+    Verb& v = verbs.Add("show", "Show the objects of a gob as a table",
+                        "gsltool show velk.gsl 1e0630.gob    (or: gsltool show 1e0630.gob)");
+    const auto& file = v.Arg("GOB_OR_LIBRARY", "gob file, or library with NAME");
+    const auto& name = v.OptionalArg("NAME", "gob to show; needed when the file holds several");
+    v.Runs([&](Session& s) { return Show(s, file, name); });
+  }
+}
+
+}  // namespace kestav::cli

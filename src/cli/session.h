@@ -1,0 +1,53 @@
+// What every verb of gsltool shares: its name for messages, the quiet flag,
+// one-line failure messages on standard error and the progress bar.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "ops/batch.h"
+#include "ops/platform/status.h"
+
+namespace kestav::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,  // the operation failed; the reason is on standard error
+  kExitUsage = 2,   // the command line was wrong
+};
+
+class Session {
+ public:
+  explicit Session(std::string verb, bool quiet = false) : verb_(std::move(verb)), quiet_(quiet) {}
+
+  const std::string& verb() const { return verb_; }
+  bool quiet() const { return quiet_; }
+
+  // "gsltool: VERB: FILE: reason" on standard error; returns kExitFailed.
+  int Fail(const Status& status) const;
+  // The same for a message the caller words itself.
+  int Fail(const std::string& file, const std::string& reason) const;
+  // kExitOk, or the failure of status.
+  int Finish(const Status& status) const { return status.ok() ? kExitOk : Fail(status); }
+
+  // A line of report on standard output, unless quiet.
+  void Report(const std::string& line) const;
+
+  // A progress bar on standard error for a batch, drawn only when standard
+  // error is a terminal, the session is not quiet and the batch has run for
+  // a moment; EndProgress() clears it. Never writes to standard output.
+  BatchProgress Progress();
+  void EndProgress();
+
+ private:
+  void DrawBar(int64_t done, int64_t total);
+
+  std::string verb_;
+  bool quiet_ = false;
+  bool bar_shown_ = false;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_drawn_;
+};
+
+}  // namespace kestav::cli

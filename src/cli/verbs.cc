@@ -1,0 +1,51 @@
+#include "cli/verbs.h"
+
+namespace kestav::cli {
+
+const std::string& Verb::Arg(const std::string& name, const std::string& help) {
+  std::string& value = strings_.emplace_back();
+  command_->add_option(name, value, help)->required()->type_name("");
+  return value;
+}
+
+const std::string& Verb::OptionalArg(const std::string& name, const std::string& help) {
+  std::string& value = strings_.emplace_back();
+  command_->add_option(name, value, help)->type_name("");
+  return value;
+}
+
+const std::vector<std::string>& Verb::Args(const std::string& name, const std::string& help) {
+  std::vector<std::string>& values = lists_.emplace_back();
+  command_->add_option(name, values, help)->required()->type_name("");
+  return values;
+}
+
+const bool& Verb::Flag(const std::string& names, const std::string& help) {
+  bool& value = flags_.emplace_back(false);
+  command_->add_flag(names, value, help);
+  return value;
+}
+
+Verb& Verbs::Add(const std::string& name, const std::string& summary,
+                 const std::string& example) {
+  CLI::App* command = app_.add_subcommand(name, summary);
+  command->group("Verbs");
+  command->footer("Example:\n  " + example);
+  return verbs_.emplace_back(command);
+}
+
+const Verb* Verbs::Chosen() const {
+  for (const Verb& verb : verbs_) {
+    if (verb.command()->parsed()) return &verb;
+  }
+  return nullptr;
+}
+
+bool Verbs::Knows(const std::string& name) const {
+  for (const Verb& verb : verbs_) {
+    if (verb.command()->get_name() == name) return true;
+  }
+  return false;
+}
+
+}  // namespace kestav::cli

@@ -1,0 +1,67 @@
+// The verbs of gsltool: each one a subcommand with its positional arguments,
+// an example for its help and the function that runs it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/session.h"
+
+namespace kestav::cli {
+
+class Verb {
+ public:
+  using Action = std::function<int(Session&)>;
+
+  explicit Verb(CLI::App* command) : command_(command) {}
+
+  // A required positional argument; the reference stays valid for the life
+  // of the Verbs that made this verb.
+  const std::string& Arg(const std::string& name, const std::string& help);
+  // An optional one, empty when not given.
+  const std::string& OptionalArg(const std::string& name, const std::string& help);
+  // A list of one or more positional arguments.
+  const std::vector<std::string>& Args(const std::string& name, const std::string& help);
+  // A flag of this verb only.
+  const bool& Flag(const std::string& names, const std::string& help);
+
+  void Runs(Action action) { action_ = std::move(action); }
+
+  CLI::App* command() const { return command_; }
+  int Run(Session& session) const { return action_(session); }
+
+ private:
+  CLI::App* command_;
+  Action action_;
+  std::deque<std::string> strings_;
+  std::deque<std::vector<std::string>> lists_;
+  std::deque<bool> flags_;  // not vector<bool>: references must stay valid
+};
+
+class Verbs {
+ public:
+  explicit Verbs(CLI::App& app) : app_(app) {}
+
+  // A new verb: a one-line summary for the list of verbs and an example
+  // command for its own help.
+  Verb& Add(const std::string& name, const std::string& summary, const std::string& example);
+
+  // The verb the command line chose, or nullptr.
+  const Verb* Chosen() const;
+  bool Knows(const std::string& name) const;
+
+ private:
+  CLI::App& app_;
+  std::deque<Verb> verbs_;
+};
+
+void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
+void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
+void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
+void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
+void AddInspectVerbs(Verbs& verbs);    // list, check, show
+
+}  // namespace kestav::cli
