@@ -166,6 +166,40 @@ bool SplitList(const std::string& list_file, const std::string& library_path, St
   return true;
 }
 
+bool ReplaceGob(const std::string& gob_file, const std::string& library_path, Status* status) {
+  io::FileReader gob_reader;
+  gsl::GslHeader gob_header;
+  gsl::GslDirEntry gob_entry;
+  if (!gob_reader.Open(gob_file).ok() ||
+      !gsl::ReadGobEntry(gob_reader, &gob_header, &gob_entry).ok()) {
+    return false;
+  }
+  if (!ScratchFilesWritable({kScratchBody, kScratchLibrary})) return false;
+  OpenedLibrary target(library_path);
+  if (!target.status.ok()) {
+    *status = target.status;  // the removal and the insertion both fail alike
+    return true;
+  }
+  VirtualLibrary library;
+  library.Load(target.dir, kTargetFile, target.file.size());
+  gsl::LibraryEdit edit;
+  bool removed = false;
+  if (!RemoveFrom(library, gob_entry.Name(), edit, &removed)) return false;
+  // The block is read from offset 64, whatever the entry says.
+  std::vector<Piece> block =
+      FilePieces(kSourceFile, gob_reader.size(), gsl::kGobDataOffset, gob_entry.dataSize);
+  *status = Status::Ok();
+  bool inserted = gsl::PlanInsertion(library.directory(), gob_entry, &edit, library.sorted());
+  if (inserted && !library.Apply(edit, block)) return false;
+  if (!inserted) {
+    *status = Status(Fault::kGobPresent, library_path, 0, std::string(gob_entry.Name()));
+  }
+  if (inserted || removed) {
+    KeepFirst(*status, WriteReplacement(library_path, library, {&target.file, &gob_reader}));
+  }
+  return true;
+}
+
 bool ExtractList(const std::string& list_file, const std::string& library_path,
                  const std::string& out_library, Status* status) {
   GobListReader list;

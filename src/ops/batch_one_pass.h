@@ -20,4 +20,9 @@ bool SplitList(const std::string& list_file, const std::string& library, Status*
 bool ExtractList(const std::string& list_file, const std::string& library,
                  const std::string& out_library, Status* status);
 
+// Replaces (or adds) the gob of gob_file in library: the removal of its name
+// and its insertion as one replacement, so that a failed insertion cannot
+// leave the library without the gob.
+bool ReplaceGob(const std::string& gob_file, const std::string& library, Status* status);
+
 }  // namespace kestav::one_pass

@@ -11,6 +11,7 @@
 #include "geo/layout_to_gob.h"
 #include "mission/mission_writer.h"
 #include "mission/template_mission.h"
+#include "ops/batch_one_pass.h"
 
 namespace kestav {
 
@@ -65,7 +66,12 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
                 // Without the name read back nothing is removed or inserted.
                 [&] { return ReadGobName(Gob0(), &name); },
                 [&] {
-                  RemGob(name, library);  // clears the way; a library without it stays
+                  // The removal clears the way for the insertion; done as one
+                  // replacement where possible, so a failed insertion cannot
+                  // cost the library its gob.
+                  Status replaced;
+                  if (one_pass::ReplaceGob(Gob0(), library, &replaced)) return replaced;
+                  RemGob(name, library);  // a library without the name stays as it is
                   return AddGob(Gob0(), library);
                 }});
 }

@@ -9,6 +9,9 @@
 #include "geo/layout_to_gob.h"
 #include "mission/mission_writer.h"
 #include "ops/pipelines.h"
+#include "ops/platform/byte_stream.h"
+
+#include <cerrno>
 #include "support/test_support.h"
 
 namespace kestav {
@@ -100,6 +103,21 @@ TEST_F(PipelineTest, InsertLayoutReplacesOrAddsTheGob) {
   EXPECT_FALSE(InsertLayout(Path("velk.gsl"), Path("empty.lay")).ok());
   EXPECT_EQ(ReadBytes(Path("velk.gsl")), before);
   ExpectNoScratchFiles();
+}
+
+TEST_F(PipelineTest, AFailedInsertionNeverCostsTheLibraryItsGob) {
+  WriteText(Path("moved.lay"), "V1.0,N35 30.0000,E139 15.0000\r\nhut,100.0,201.0,90.0\r\n");
+  const testing::Bytes before = ReadBytes(Path("velk.gsl"));
+  bool done = false;
+  for (uint64_t budget = 0; budget < 2000 && !done; budget += 5) {
+    io::InjectWriteFault(budget, ENOSPC);
+    done = InsertLayout(Path("velk.gsl"), Path("moved.lay")).ok();
+    io::ClearWriteFault();
+    if (!done) ASSERT_EQ(ReadBytes(Path("velk.gsl")), before) << budget;
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(ReadEntryCount(Path("velk.gsl")), 1);
+  EXPECT_NE(ReadBytes(Path("velk.gsl")), before);
 }
 
 TEST_F(PipelineTest, MergesCarryEveryObjectOfBothInputs) {
