@@ -134,7 +134,7 @@ TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
 
 TEST_F(SafetyTest, MalformedContainersAreRefused) {
   Bytes no_nul = library_;
-  for (int i = 0; i < 20; ++i) no_nul[24 + 12 + i] = 'x';
+  std::fill(no_nul.begin() + 36, no_nul.begin() + 56, 'x');  // entry 0's name
   Bytes long_dir = library_;
   testing::PutLE32(long_dir, 12, 4000);
   struct Case {
