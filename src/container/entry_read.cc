@@ -10,6 +10,8 @@ namespace kestav {
 
 Status GetGob(const std::string& gob_name, const std::string& library,
               const std::string& gob_file) {
+  // Creating the output would empty the library before it is read.
+  if (fs::SameFile(library, gob_file)) return Status(Fault::kSameFile, gob_file);
   // Both opens happen before either result counts: a missing library still
   // leaves an empty gob file behind.
   io::FileReader in;

@@ -11,7 +11,8 @@ namespace kestav {
 
 // Copies the first entry named gob_name out of library into a new gob file.
 // The output is created (or cut to zero length) even when the name is not
-// found, as callers of the exported function expect.
+// found, as callers of the exported function expect; an output that is the
+// library itself is refused and nothing is touched.
 Status GetGob(const std::string& gob_name, const std::string& library,
               const std::string& gob_file);
 

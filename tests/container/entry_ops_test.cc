@@ -199,6 +199,10 @@ TEST_F(EntryOpsTest, FailedExtractionLeavesAnEmptyOutput) {
     EXPECT_TRUE(Exists(Path("out.gob")));
     EXPECT_EQ(ReadBytes(Path("out.gob")).size(), 0u);
   }
+  // An output that is the library itself would empty it: refused.
+  testing::Bytes before = ReadBytes(Path("l.gsl"));
+  EXPECT_EQ(GetGob("01a2b3.gob", Path("l.gsl"), dir() + "/./l.gsl").fault(), Fault::kSameFile);
+  EXPECT_EQ(ReadBytes(Path("l.gsl")), before);
 }
 
 TEST_F(EntryOpsTest, EntryCountAndNames) {
