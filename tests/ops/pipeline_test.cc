@@ -113,7 +113,9 @@ TEST_F(PipelineTest, AFailedInsertionNeverCostsTheLibraryItsGob) {
     io::InjectWriteFault(budget, ENOSPC);
     done = InsertLayout(Path("velk.gsl"), Path("moved.lay")).ok();
     io::ClearWriteFault();
-    if (!done) ASSERT_EQ(ReadBytes(Path("velk.gsl")), before) << budget;
+    if (!done) {
+      ASSERT_EQ(ReadBytes(Path("velk.gsl")), before) << budget;
+    }
   }
   EXPECT_TRUE(done);
   EXPECT_EQ(ReadEntryCount(Path("velk.gsl")), 1);
