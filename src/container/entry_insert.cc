@@ -30,13 +30,16 @@ Status AddGob(const std::string& gob_file, const std::string& library) {
   if (!s.ok()) return s;
 
   gsl::LibraryEdit edit;
-  bool planned = gsl::PlanInsertion(dir, gob_entry, &edit);
-  body.Write(gsl::EncodeEntries(edit.entries));
-  if (!planned) {
+  if (!gsl::InsertEntry(&dir, gob_entry, &edit)) {
     // The scratch body keeps the entries written before the match.
+    std::vector<gsl::GslDirEntry> written(dir.entries.begin(),
+                                          dir.entries.begin() + static_cast<ptrdiff_t>(edit.present_at));
+    for (gsl::GslDirEntry& e : written) e.dataOffset += 32;
+    body.Write(gsl::EncodeEntries(written));
     s = body.Close();
     return s.ok() ? Status(Fault::kGobPresent, library, 0, std::string(gob_entry.Name())) : s;
   }
+  body.Write(gsl::EncodeEntries(dir.entries));
   for (const gsl::ByteRange& range : edit.kept) body.CopyFrom(lib, range.from, range.size());
   // The block is always read from offset 64, whatever the entry says.
   body.CopyFrom(gob, gsl::kGobDataOffset, edit.block_size);
@@ -44,7 +47,7 @@ Status AddGob(const std::string& gob_file, const std::string& library) {
   if (!s.ok()) return s;
   lib.Close();
   gob.Close();
-  return FinishLibraryRewrite(edit.header, library);
+  return FinishLibraryRewrite(dir.header, library);
 }
 
 }  // namespace kestav

@@ -21,16 +21,16 @@ Status RemGob(const std::string& gob_name, const std::string& library) {
   Status s = gsl::ReadDirectory(lib, &dir);
   if (!s.ok()) return s;
   gsl::LibraryEdit edit;
-  if (!gsl::PlanRemoval(dir, gob_name, &edit)) {
+  if (!gsl::RemoveEntry(&dir, gob_name, &edit)) {
     s = body.Close();
     return s.ok() ? Status(Fault::kGobNotFound, library, 0, gob_name) : s;
   }
-  body.Write(gsl::EncodeEntries(edit.entries));
+  body.Write(gsl::EncodeEntries(dir.entries));
   for (const gsl::ByteRange& range : edit.kept) body.CopyFrom(lib, range.from, range.size());
   s = body.Close();
   if (!s.ok()) return s;
   lib.Close();
-  return FinishLibraryRewrite(edit.header, library);
+  return FinishLibraryRewrite(dir.header, library);
 }
 
 }  // namespace kestav

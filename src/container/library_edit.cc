@@ -24,71 +24,67 @@ bool StrictlyAscending(const std::vector<GslDirEntry>& entries) {
   return true;
 }
 
-bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit,
-                   bool sorted) {
-  const uint32_t position = AppendPosition(library.header.fileSize);
+bool InsertEntry(Directory* dir, const GslDirEntry& gob, LibraryEdit* edit, bool sorted) {
+  const uint32_t position = AppendPosition(dir->header.fileSize);
   GslDirEntry incoming = gob;
   incoming.dataOffset = position;
 
   // The insertion point: before the first entry whose name sorts after the
   // gob's. Only the entries in front of it are compared.
-  const auto& old = library.entries;
-  size_t at = sorted ? LowerBound(old, incoming.Name()) : 0;
-  for (; at < old.size(); ++at) {
-    int c = CompareNames(incoming.Name(), old[at].Name());
+  auto& entries = dir->entries;
+  size_t at = sorted ? LowerBound(entries, incoming.Name()) : 0;
+  for (; at < entries.size(); ++at) {
+    int c = CompareNames(incoming.Name(), entries[at].Name());
     if (c == 0) {
-      edit->entries.assign(old.begin(), old.begin() + static_cast<ptrdiff_t>(at));
-      for (GslDirEntry& e : edit->entries) e.dataOffset += 32;
+      edit->present_at = at;
       return false;
     }
     if (c < 0) break;
   }
-  edit->entries.reserve(old.size() + 1);
-  edit->entries.assign(old.begin(), old.end());
-  for (GslDirEntry& e : edit->entries) e.dataOffset += 32;
-  edit->entries.insert(edit->entries.begin() + static_cast<ptrdiff_t>(at), incoming);
-  edit->kept.clear();
 
   // The old data area moves down by one entry, up to the new block; whatever
   // the old file held beyond P - 32 is dropped.
+  const uint64_t old_end = dir->End();
   const uint32_t old_data_end = position - 32;
-  if (old_data_end > library.End()) edit->kept.push_back({library.End(), old_data_end});
+  edit->kept.clear();
+  if (old_data_end > old_end) edit->kept.push_back({old_end, old_data_end});
   edit->block_size = incoming.dataSize;
-  edit->header = library.header;
-  edit->header.fileSize = position + incoming.dataSize;
-  edit->header.entryCount += 1;
+
+  for (GslDirEntry& e : entries) e.dataOffset += 32;
+  entries.insert(entries.begin() + static_cast<ptrdiff_t>(at), incoming);
+  dir->header.fileSize = position + incoming.dataSize;
+  dir->header.entryCount += 1;
   return true;
 }
 
-bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit,
-                 bool sorted) {
-  size_t k = sorted ? LowerBound(library.entries, name) : 0;
-  if (sorted && k < library.entries.size() &&
-      CompareNames(library.entries[k].Name(), name) != 0) {
-    return false;
+bool RemoveEntry(Directory* dir, std::string_view name, LibraryEdit* edit, bool sorted) {
+  auto& entries = dir->entries;
+  size_t k = sorted ? LowerBound(entries, name) : 0;
+  while (k < entries.size() && CompareNames(entries[k].Name(), name) != 0) {
+    if (sorted) return false;  // the bound holds the name or nothing does
+    ++k;
   }
-  while (k < library.entries.size() && CompareNames(library.entries[k].Name(), name) != 0) ++k;
-  if (k == library.entries.size()) return false;
+  if (k == entries.size()) return false;
 
   // R, A and F as unsigned 32-bit values: the removed block's offset and
   // rounded size, and the library's recorded length.
-  const uint32_t r = library.entries[k].dataOffset;
-  const uint32_t a = RoundedSize(library.entries[k].dataSize);
-  const uint32_t f = library.header.fileSize;
-  edit->entries.assign(library.entries.begin(), library.entries.end());
-  edit->entries.erase(edit->entries.begin() + static_cast<ptrdiff_t>(k));
-  for (GslDirEntry& entry : edit->entries) {
-    if (entry.dataOffset > r) entry.dataOffset -= a;
-    entry.dataOffset -= 32;
-  }
+  const uint32_t r = entries[k].dataOffset;
+  const uint32_t a = RoundedSize(entries[k].dataSize);
+  const uint32_t f = dir->header.fileSize;
+  const uint64_t old_end = dir->End();
   edit->kept.clear();
-  if (r > library.End()) edit->kept.push_back({library.End(), r});
+  if (r > old_end) edit->kept.push_back({old_end, r});
   const uint32_t after = r + a;
   if (after < f) edit->kept.push_back({after, f});
   edit->block_size = 0;
-  edit->header = library.header;
-  edit->header.entryCount -= 1;
-  edit->header.fileSize = (after <= f) ? f - a - 32 : r - 32;
+
+  entries.erase(entries.begin() + static_cast<ptrdiff_t>(k));
+  for (GslDirEntry& entry : entries) {
+    if (entry.dataOffset > r) entry.dataOffset -= a;
+    entry.dataOffset -= 32;
+  }
+  dir->header.entryCount -= 1;
+  dir->header.fileSize = (after <= f) ? f - a - 32 : r - 32;
   return true;
 }
 

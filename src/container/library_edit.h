@@ -1,8 +1,8 @@
 // What an insertion or a removal makes of a library, worked out from its
-// directory alone: the new header and directory, and which ranges of the old
-// file follow the directory. Executing the edit on files (insertion, removal)
-// and replaying many edits in memory (the one-pass batches) share this plan,
-// so both produce the same bytes.
+// directory alone: the directory is edited in place into the new one, and the
+// edit says which ranges of the old file follow it. Executing the edit on
+// files (insertion, removal) and replaying many edits in memory (the
+// one-pass batches) share this code, so both produce the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,26 +22,24 @@ struct ByteRange {
 };
 
 struct LibraryEdit {
-  GslHeader header;                  // the new header
-  std::vector<GslDirEntry> entries;  // the new directory
-  std::vector<ByteRange> kept;       // old bytes that follow the directory, in order
-  uint32_t block_size = 0;           // insertion: the gob's block, appended last
+  std::vector<ByteRange> kept;  // old bytes that follow the new directory, in order
+  uint32_t block_size = 0;      // insertion: the gob's block, appended last
+  size_t present_at = 0;        // refused insertion: the entry of the same name
 };
 
-// Plans the insertion of a gob whose first entry is `gob` into `library`.
-// Only entries in front of the insertion point are compared with its name:
-// a match there fails with kGobPresent, and edit->entries then holds the
-// entries written before it.
+// Turns `dir` into the directory of the library with the gob inserted whose
+// first entry is `gob`. Only entries in front of the insertion point are
+// compared with its name: a match there returns false, leaves `dir` as it
+// was and sets edit->present_at.
 //
 // With `sorted` the caller knows the directory to be in strictly ascending
 // name order, and the name is found by binary search: the same entry the
 // walk would stop at, found faster.
-bool PlanInsertion(const Directory& library, const GslDirEntry& gob, LibraryEdit* edit,
-                   bool sorted = false);
+bool InsertEntry(Directory* dir, const GslDirEntry& gob, LibraryEdit* edit, bool sorted = false);
 
-// Plans the removal of the first entry named `name`; false when there is none.
-bool PlanRemoval(const Directory& library, std::string_view name, LibraryEdit* edit,
-                 bool sorted = false);
+// Turns `dir` into the directory of the library without the first entry
+// named `name`; false, with `dir` unchanged, when there is none.
+bool RemoveEntry(Directory* dir, std::string_view name, LibraryEdit* edit, bool sorted = false);
 
 // True when every name sorts after the one before it.
 bool StrictlyAscending(const std::vector<GslDirEntry>& entries);

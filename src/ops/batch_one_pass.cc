@@ -65,13 +65,6 @@ Status WriteReplacement(const std::string& target, const VirtualLibrary& library
   return replacement.Commit();
 }
 
-// `edit` is scratch space, kept by the caller so its buffers are reused.
-bool RemoveFrom(VirtualLibrary& library, std::string_view name, gsl::LibraryEdit& edit,
-                bool* removed) {
-  *removed = gsl::PlanRemoval(library.directory(), name, &edit, library.sorted());
-  return !*removed || library.Apply(edit, {});
-}
-
 enum class Step { kMerge, kSplit };
 
 bool WalkSource(Step step, const std::string& source_path, const std::string& target_path,
@@ -99,18 +92,18 @@ bool WalkSource(Step step, const std::string& source_path, const std::string& ta
   std::map<std::string_view, const gsl::GslDirEntry*> first_of_name;
   for (const gsl::GslDirEntry& e : source.dir.entries) first_of_name.emplace(e.Name(), &e);
   bool changed = false;
-  gsl::LibraryEdit edit;
   for (int32_t i = 0; i < report->count; ++i) {
     std::string_view name = source.dir.entries[i].Name();
     bool removed = false;
-    if (!RemoveFrom(library, name, edit, &removed)) return false;
+    if (!library.Remove(name, &removed)) return false;
     changed |= removed;
     if (step == Step::kSplit) {
       report->removed += removed;
     } else {
       SourceGob gob = ExtractedGob(*first_of_name[name], kSourceFile, source.file.size());
-      if (gsl::PlanInsertion(library.directory(), gob.entry, &edit, library.sorted())) {
-        if (!library.Apply(edit, gob.block)) return false;
+      bool inserted = false;
+      if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
+      if (inserted) {
         changed = true;
         ++(removed ? report->replaced : report->added);
       } else {
@@ -156,10 +149,9 @@ bool SplitList(const std::string& list_file, const std::string& library_path, St
   VirtualLibrary library;
   library.Load(target.dir, kTargetFile, target.file.size());
   bool changed = false;
-  gsl::LibraryEdit edit;
   for (const std::string& name : names) {
     bool removed = false;
-    if (!RemoveFrom(library, name, edit, &removed)) return false;
+    if (!library.Remove(name, &removed)) return false;
     changed |= removed;
   }
   if (changed) KeepFirst(*status, WriteReplacement(library_path, library, {&target.file}));
@@ -182,15 +174,14 @@ bool ReplaceGob(const std::string& gob_file, const std::string& library_path, St
   }
   VirtualLibrary library;
   library.Load(target.dir, kTargetFile, target.file.size());
-  gsl::LibraryEdit edit;
   bool removed = false;
-  if (!RemoveFrom(library, gob_entry.Name(), edit, &removed)) return false;
+  if (!library.Remove(gob_entry.Name(), &removed)) return false;
   // The block is read from offset 64, whatever the entry says.
   std::vector<Piece> block =
       FilePieces(kSourceFile, gob_reader.size(), gsl::kGobDataOffset, gob_entry.dataSize);
   *status = Status::Ok();
-  bool inserted = gsl::PlanInsertion(library.directory(), gob_entry, &edit, library.sorted());
-  if (inserted && !library.Apply(edit, block)) return false;
+  bool inserted = false;
+  if (!library.Insert(gob_entry, block, &inserted)) return false;
   if (!inserted) {
     *status = Status(Fault::kGobPresent, library_path, 0, std::string(gob_entry.Name()));
   }
@@ -241,12 +232,9 @@ bool ExtractList(const std::string& list_file, const std::string& library_path,
       break;
     }
     SourceGob gob = ExtractedGob(*entry, kLibraryFile, source.file.size());
-    gsl::LibraryEdit edit;
-    if (!gsl::PlanInsertion(library.directory(), gob.entry, &edit, library.sorted())) {
-      *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
-    } else if (!library.Apply(edit, gob.block)) {
-      return false;
-    }
+    bool inserted = false;
+    if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
+    if (!inserted) *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
   }
   io::FileWriter out;
   Status written = out.Create(out_library, io::FileWriter::Mode::kReplace);

@@ -71,19 +71,29 @@ void VirtualLibrary::Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) 
   if (from < to) Append(out, {Piece::kZeros, 0, to - from});  // past the end of the file
 }
 
-bool VirtualLibrary::Apply(gsl::LibraryEdit& edit, const std::vector<Piece>& block) {
-  const uint64_t old_end = dir_.End();
+bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
   std::vector<Piece> data;
-  for (const gsl::ByteRange& range : edit.kept) {
+  for (const gsl::ByteRange& range : edit_.kept) {
     if (range.from < old_end) return false;
     Slice(range.from - old_end, range.to - old_end, &data);
   }
   for (const Piece& p : block) Append(&data, p);
   data_ = std::move(data);
   data_length_ = TotalLength(data_);
-  dir_.header = edit.header;
-  dir_.entries.swap(edit.entries);
   return true;
+}
+
+bool VirtualLibrary::Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block,
+                            bool* inserted) {
+  const uint64_t old_end = dir_.End();
+  *inserted = gsl::InsertEntry(&dir_, gob, &edit_, sorted_);
+  return !*inserted || Replay(old_end, block);
+}
+
+bool VirtualLibrary::Remove(std::string_view name, bool* removed) {
+  const uint64_t old_end = dir_.End();
+  *removed = gsl::RemoveEntry(&dir_, name, &edit_, sorted_);
+  return !*removed || Replay(old_end, {});
 }
 
 Status VirtualLibrary::WriteTo(io::FileWriter& out,

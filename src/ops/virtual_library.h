@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -29,16 +30,17 @@ class VirtualLibrary {
   // Starts from a gob file: header, one entry, eight zeros, then `block`.
   void LoadGob(const gsl::GslDirEntry& entry, const std::vector<Piece>& block);
 
-  // Replays an insertion (with the incoming block) or a removal (block
-  // empty); the edit's directory is taken over (swapped out of `edit`).
-  // False when the edit would read the header or directory of the old file,
-  // which the model does not hold; nothing is changed then.
-  bool Apply(gsl::LibraryEdit& edit, const std::vector<Piece>& block);
+  // Replays the insertion of the gob whose entry is `gob` and whose data is
+  // `block`; *inserted is false when its name was found in front of the
+  // insertion point (nothing changes then). Replays the removal of the first
+  // entry named `name`; *removed is false when there is none.
+  // Both return false when the edit would read the header or directory of
+  // the old file, which the model does not hold; the model is then spoilt
+  // and must be dropped.
+  bool Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block, bool* inserted);
+  bool Remove(std::string_view name, bool* removed);
 
   const gsl::Directory& directory() const { return dir_; }
-  // The directory is in strictly ascending name order. Edits keep it so:
-  // a removal keeps the order, an insertion goes to its place or is refused.
-  bool sorted() const { return sorted_; }
   uint64_t length() const { return dir_.End() + data_length_; }
 
   // Writes the whole library; files[i] is the reader for Piece::file i.
@@ -46,11 +48,15 @@ class VirtualLibrary {
 
  private:
   void Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) const;
+  bool Replay(uint64_t old_end, const std::vector<Piece>& block);
 
   gsl::Directory dir_;
+  // The directory is in strictly ascending name order. Edits keep it so:
+  // a removal keeps the order, an insertion goes to its place or is refused.
   bool sorted_ = false;
   std::vector<Piece> data_;  // the bytes that follow the directory
   uint64_t data_length_ = 0;
+  gsl::LibraryEdit edit_;    // the edit in hand, kept to reuse its buffers
 };
 
 // The `length` bytes of `file` at `offset`, as pieces: the part inside the
