@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   AddLayoutVerbs(verbs);
   AddPipelineVerbs(verbs);
   AddBatchVerbs(verbs);
-  AddInspectVerbs(verbs);
+  AddQueryVerbs(verbs);
 
   try {
     app.parse(argc, argv);

@@ -167,7 +167,7 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
 
 }  // namespace
 
-void AddInspectVerbs(Verbs& verbs) {
+void AddQueryVerbs(Verbs& verbs) {
   {
     Verb& v = verbs.Add("list", "List the gobs of a library, one a row",
                         "gsltool list velk.gsl    (or: gsltool list --json velk.gsl)");

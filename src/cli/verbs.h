@@ -62,6 +62,6 @@ void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
-void AddInspectVerbs(Verbs& verbs);    // list, check, show
+void AddQueryVerbs(Verbs& verbs);    // list, check, show
 
 }  // namespace kestav::cli

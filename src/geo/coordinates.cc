@@ -14,6 +14,16 @@ constexpr Ext kTwoToMinus16 = 1.0L / 65536.0L;
 // "x is negative": x >= 0 does not hold (so -0.0 is not negative).
 bool IsNegative(Ext x) { return !(x >= 0); }
 
+// A split value back to a double: the whole part and the fraction each
+// scaled, the fraction added away from zero (with the sign of the whole).
+double SplitToDouble(int32_t whole, uint16_t fraction, double unit) {
+  double c = static_cast<Ext>(whole) * Ext{unit};
+  double d = static_cast<Ext>(fraction) * Ext{unit};
+  d = Ext{d} * kTwoToMinus16;
+  if (IsNegative(c)) d = -d;
+  return Ext{c} + Ext{d};
+}
+
 }  // namespace
 
 uint32_t TruncLow32(long double x) {
@@ -33,11 +43,7 @@ Meters48 LatitudeToMeters48(double latitude) {
 }
 
 double Meters48ToLatitude(int32_t whole, uint16_t fraction) {
-  double c = static_cast<Ext>(whole) * Ext{kLatitudeDecodeFactor};
-  double d = static_cast<Ext>(fraction) * Ext{kLatitudeDecodeFactor};
-  d = Ext{d} * kTwoToMinus16;
-  if (IsNegative(c)) d = -d;
-  return Ext{c} + Ext{d};
+  return SplitToDouble(whole, fraction, kLatitudeDecodeFactor);
 }
 
 Angle48 DegreesToAngle48(double degrees) {
@@ -53,19 +59,10 @@ Angle48 DegreesToAngle48(double degrees) {
   return out;
 }
 
-uint32_t DegreesToAngle32(double degrees) {
-  double x = degrees;
-  if (IsNegative(x)) x = 360.0L + Ext{x};
-  double a = Ext{x} * Ext{kAngleScale} * 256.0L + 0.5L;
-  return TruncLow32(a);
-}
+uint32_t DegreesToAngle32(double degrees) { return DegreesToAngle48(degrees).whole; }
 
 double Angle48ToDegrees(int32_t whole, uint16_t fraction) {
-  double c = static_cast<Ext>(whole) * Ext{kAngleUnit};
-  double d = static_cast<Ext>(fraction) * Ext{kAngleUnit};
-  d = Ext{d} * kTwoToMinus16;
-  if (IsNegative(c)) d = -d;
-  return Ext{c} + Ext{d};
+  return SplitToDouble(whole, fraction, kAngleUnit);
 }
 
 double Angle32ToDegrees(int32_t whole) { return static_cast<Ext>(whole) * Ext{kAngleUnit}; }

@@ -19,30 +19,33 @@ bool RefuseSameFile(const std::string& source, const std::string& target, BatchR
   return true;
 }
 
-}  // namespace
+using OnePass = bool (*)(const std::string&, const std::string&, const BatchProgress&,
+                        BatchReport*);
+using StepByStep = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
 
-BatchReport Merge(const std::string& source, const std::string& target,
-                  const BatchProgress& progress) {
+// The one-pass batch where it can be sure of agreeing, else the step-by-step
+// one, between fresh scratch paths and the deletion of the scratch files.
+BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string& source,
+                     const std::string& target, const BatchProgress& progress) {
   PrepareScratchFiles();
   BatchReport report;
-  if (!RefuseSameFile(source, target, &report) &&
-      !one_pass::Merge(source, target, progress, &report)) {
-    report = reference::Merge(source, target, progress);
+  if (!RefuseSameFile(source, target, &report) && !fast(source, target, progress, &report)) {
+    report = reference_path(source, target, progress);
   }
   DeleteScratchFiles();
   return report;
 }
 
+}  // namespace
+
+BatchReport Merge(const std::string& source, const std::string& target,
+                  const BatchProgress& progress) {
+  return RunBatch(one_pass::Merge, reference::Merge, source, target, progress);
+}
+
 BatchReport Split(const std::string& source, const std::string& target,
                   const BatchProgress& progress) {
-  PrepareScratchFiles();
-  BatchReport report;
-  if (!RefuseSameFile(source, target, &report) &&
-      !one_pass::Split(source, target, progress, &report)) {
-    report = reference::Split(source, target, progress);
-  }
-  DeleteScratchFiles();
-  return report;
+  return RunBatch(one_pass::Split, reference::Split, source, target, progress);
 }
 
 Status SplitList(const std::string& list_file, const std::string& library) {

@@ -3,6 +3,8 @@
 // the names with '@' that the post-link step gives.
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "exports_test_support.h"
 #include "support/test_support.h"
 
@@ -27,13 +29,21 @@ TEST_F(KestavExports, DynamicSymbolTableHoldsExactlyTheTable) {
   EXPECT_EQ(DefinedDynamicNames(KESTAV_LIBRARY), ExportedNames(kKestavExports));
 }
 
+// The four entry operations, looked up by their exact names.
+struct EntryOperations {
+  Library lib{KESTAV_LIBRARY};
+  Fn2 create = lib.Get<Fn2>("_GSL_Create_Empty_Gob");
+  Fn2 add = lib.Get<Fn2>("_GSL_AddGob");
+  Fn3 get = lib.Get<Fn3>("_GSL_GetGob");
+  Fn2 rem = lib.Get<Fn2>("_GSL_RemGob");
+  bool Found() const { return create && add && get && rem; }
+  std::tuple<Fn2, Fn2, Fn3, Fn2> Functions() const { return {create, add, get, rem}; }
+};
+
 TEST_F(KestavExports, OperationsRunThroughTheirExactNames) {
-  Library lib(KESTAV_LIBRARY);
-  auto create = lib.Get<Fn2>("_GSL_Create_Empty_Gob");
-  auto add = lib.Get<Fn2>("_GSL_AddGob");
-  auto get = lib.Get<Fn3>("_GSL_GetGob");
-  auto rem = lib.Get<Fn2>("_GSL_RemGob");
-  ASSERT_TRUE(create && add && get && rem);
+  EntryOperations ops;
+  ASSERT_TRUE(ops.Found());
+  const auto [create, add, get, rem] = ops.Functions();
 
   const std::string gob = Path("a.gob"), library = Path("lib.gsl"), out = Path("out.gob");
   WriteBytes(library, RawContainer({{56, 8, 8, "1e0500.gob"}}, Pattern(8, 1)));
@@ -50,12 +60,9 @@ TEST_F(KestavExports, OperationsRunThroughTheirExactNames) {
 }
 
 TEST_F(KestavExports, NullArgumentGivesZero) {
-  Library lib(KESTAV_LIBRARY);
-  auto create = lib.Get<Fn2>("_GSL_Create_Empty_Gob");
-  auto add = lib.Get<Fn2>("_GSL_AddGob");
-  auto get = lib.Get<Fn3>("_GSL_GetGob");
-  auto rem = lib.Get<Fn2>("_GSL_RemGob");
-  ASSERT_TRUE(create && add && get && rem);
+  EntryOperations ops;
+  ASSERT_TRUE(ops.Found());
+  const auto [create, add, get, rem] = ops.Functions();
 
   const std::string gob = Path("a.gob"), library = Path("lib.gsl");
   WriteBytes(library, RawContainer({}, {}));
