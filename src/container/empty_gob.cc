@@ -45,7 +45,10 @@ Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
 }  // namespace
 
 Status CreateEmptyGob(const std::string& gob_name, const std::string& gob_file) {
-  PrepareScratchFiles();
+  // It uses no scratch file, but deletes all five: not while another
+  // operation works with them.
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
   Status s = WriteEmptyGob(gob_name, gob_file);
   DeleteScratchFiles();
   return s;

@@ -8,15 +8,16 @@
 
 namespace kestav {
 
-Status AddGob(const std::string& gob_file, const std::string& library) {
-  PrepareScratchFiles();
+namespace {
+
+Status Insert(const std::string& gob_file, const std::string& library) {
   // All three opens are tried before any result is looked at, so the scratch
   // body exists (empty) whenever it could be created.
   io::FileReader lib, gob;
   io::FileWriter body;
   Status opened_lib = lib.Open(library);
   Status opened_gob = gob.Open(gob_file);
-  Status created_body = body.Create(ScratchPath(kScratchBody), io::FileWriter::Mode::kScratch);
+  Status created_body = body.Create(ScratchPath(kScratchBody), io::FileWriter::Mode::kFresh);
   for (const Status* s : {&opened_lib, &opened_gob, &created_body}) {
     if (!s->ok()) return *s;
   }
@@ -39,15 +40,20 @@ Status AddGob(const std::string& gob_file, const std::string& library) {
     s = body.Close();
     return s.ok() ? Status(Fault::kGobPresent, library, 0, std::string(gob_entry.Name())) : s;
   }
-  body.Write(gsl::EncodeEntries(dir.entries));
-  for (const gsl::ByteRange& range : edit.kept) body.CopyFrom(lib, range.from, range.size());
-  // The block is always read from offset 64, whatever the entry says.
-  body.CopyFrom(gob, gsl::kGobDataOffset, edit.block_size);
-  s = body.Close();
+  const RewritePlan plan{dir, edit, lib, &gob};
+  s = plan.Check(library);
+  if (s.ok()) plan.WriteBody(body);
+  KeepFirst(s, body.Close());
   if (!s.ok()) return s;
-  lib.Close();
-  gob.Close();
-  return FinishLibraryRewrite(dir.header, library);
+  return FinishLibraryRewrite(plan, library);
+}
+
+}  // namespace
+
+Status AddGob(const std::string& gob_file, const std::string& library) {
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
+  return WithoutScratchName(Insert(gob_file, library));
 }
 
 }  // namespace kestav

@@ -8,12 +8,13 @@
 
 namespace kestav {
 
-Status RemGob(const std::string& gob_name, const std::string& library) {
-  PrepareScratchFiles();
+namespace {
+
+Status Remove(const std::string& gob_name, const std::string& library) {
   io::FileReader lib;
   io::FileWriter body;
   Status opened_lib = lib.Open(library);
-  Status created_body = body.Create(ScratchPath(kScratchBody), io::FileWriter::Mode::kScratch);
+  Status created_body = body.Create(ScratchPath(kScratchBody), io::FileWriter::Mode::kFresh);
   if (!opened_lib.ok()) return opened_lib;
   if (!created_body.ok()) return created_body;
 
@@ -25,12 +26,20 @@ Status RemGob(const std::string& gob_name, const std::string& library) {
     s = body.Close();
     return s.ok() ? Status(Fault::kGobNotFound, library, 0, gob_name) : s;
   }
-  body.Write(gsl::EncodeEntries(dir.entries));
-  for (const gsl::ByteRange& range : edit.kept) body.CopyFrom(lib, range.from, range.size());
-  s = body.Close();
+  const RewritePlan plan{dir, edit, lib};
+  s = plan.Check(library);
+  if (s.ok()) plan.WriteBody(body);
+  KeepFirst(s, body.Close());
   if (!s.ok()) return s;
-  lib.Close();
-  return FinishLibraryRewrite(dir.header, library);
+  return FinishLibraryRewrite(plan, library);
+}
+
+}  // namespace
+
+Status RemGob(const std::string& gob_name, const std::string& library) {
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
+  return WithoutScratchName(Remove(gob_name, library));
 }
 
 }  // namespace kestav

@@ -1,26 +1,56 @@
 #include "container/library_rewrite.h"
 
 #include "container/scratch_files.h"
-#include "ops/platform/byte_stream.h"
 #include "ops/platform/file_system.h"
 
 namespace kestav {
 
-Status FinishLibraryRewrite(const gsl::GslHeader& header, const std::string& library) {
-  io::FileReader body;
-  io::FileWriter scratch_library;
-  Status opened_body = body.Open(ScratchPath(kScratchBody));
-  Status created = scratch_library.Create(ScratchPath(kScratchLibrary), io::FileWriter::Mode::kScratch);
-  if (!opened_body.ok()) return opened_body;
-  if (!created.ok()) return created;
+uint64_t RewritePlan::Length() const {
+  uint64_t length = dir.End();
+  for (const gsl::ByteRange& range : edit.kept) length += range.size();
+  return length + (gob ? edit.block_size : 0);
+}
 
+Status RewritePlan::Check(const std::string& library_path) const {
+  const uint64_t length = Length();
+  if (length == dir.header.fileSize) return Status::Ok();
+  return Status(Fault::kMalformed, library_path, 0,
+                "its fileSize does not fit its directory (the new library would hold " +
+                    std::to_string(length) + " bytes, its header would say " +
+                    std::to_string(dir.header.fileSize) + ")");
+}
+
+Status RewritePlan::WriteBody(io::FileWriter& out) const {
+  out.Write(gsl::EncodeEntries(dir.entries));
+  for (const gsl::ByteRange& range : edit.kept) out.CopyFrom(library, range.from, range.size());
+  // The block is always read from offset 64, whatever the gob's entry says.
+  if (gob) out.CopyFrom(*gob, gsl::kGobDataOffset, edit.block_size);
+  return out.status();
+}
+
+Status RewritePlan::WriteLibrary(io::FileWriter& out) const {
   uint8_t head[gsl::kHeaderSize];
-  header.Encode(head);
-  scratch_library.Write(head, sizeof head);
-  scratch_library.CopyFrom(body, 0, body.size());
-  Status s = scratch_library.Close();
+  dir.header.Encode(head);
+  out.Write(head, sizeof head);
+  return WriteBody(out);
+}
+
+Status FinishLibraryRewrite(const RewritePlan& plan, const std::string& library) {
+  io::FileWriter scratch_library;
+  Status s = scratch_library.Create(ScratchPath(kScratchLibrary), io::FileWriter::Mode::kFresh);
+  if (s.ok()) plan.WriteLibrary(scratch_library);
+  KeepFirst(s, scratch_library.Close());
   if (!s.ok()) return s;
-  return fs::ReplaceWithCopyOf(library, ScratchPath(kScratchLibrary));
+
+  fs::AtomicReplacement replacement;
+  s = replacement.Begin(library);
+  if (!s.ok()) return s;
+  s = plan.WriteLibrary(replacement.writer());
+  if (s.file() == replacement.writer().path()) {
+    s = Status(s.fault(), library, s.error_number(), s.detail());  // the temporary name means nothing to the user
+  }
+  if (!s.ok()) return s;
+  return replacement.Commit(plan.Length());
 }
 
 }  // namespace kestav

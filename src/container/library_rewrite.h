@@ -1,15 +1,40 @@
-// The last steps that insertion and removal share: the scratch library is
-// assembled from the new header and the finished scratch body, and then
-// replaces the library.
+// The new library of an insertion or a removal, written from the operation's
+// own plan: the new directory, the ranges of the old library that follow it
+// and, for an insertion, the gob's block. The scratch body and the scratch
+// library are written from the same plan and left behind for callers that
+// look at them; nothing is ever read back from a scratch file, so nothing
+// another program puts there can reach the library.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "container/gsl_format.h"
+#include "container/library_edit.h"
+#include "ops/platform/byte_stream.h"
 #include "ops/platform/status.h"
 
 namespace kestav {
 
-Status FinishLibraryRewrite(const gsl::GslHeader& header, const std::string& library);
+struct RewritePlan {
+  const gsl::Directory& dir;     // the new header and directory
+  const gsl::LibraryEdit& edit;  // the old library's ranges after the directory
+  io::FileReader& library;
+  io::FileReader* gob = nullptr;  // insertion: its block is read from offset 64
+
+  // The length of the new library: what its header's fileSize must say.
+  uint64_t Length() const;
+  // Fails with kMalformed when the header would not give the length, which
+  // only a library whose fileSize does not fit its directory leads to.
+  Status Check(const std::string& library_path) const;
+  // Everything after the header: the directory and the data.
+  Status WriteBody(io::FileWriter& out) const;
+  // The header, then the body.
+  Status WriteLibrary(io::FileWriter& out) const;
+};
+
+// Writes the scratch library, then replaces the library with the new one.
+// The scratch body is the caller's, written before.
+Status FinishLibraryRewrite(const RewritePlan& plan, const std::string& library);
 
 }  // namespace kestav

@@ -3,7 +3,11 @@
 // intermediate files through them.
 #pragma once
 
+#include <chrono>
 #include <string>
+
+#include "ops/platform/scratch_area.h"
+#include "ops/platform/status.h"
 
 namespace kestav {
 
@@ -16,11 +20,42 @@ enum ScratchSlot {
   kScratchSlots = 5
 };
 
-// Forms the five paths from the temporary directory as it is now.
-void PrepareScratchFiles();
+// Forms the five paths from the temporary directory as it is now. Fails
+// when that directory is refused (see fs::ScratchDirectory); the paths then
+// stay as they were.
+Status PrepareScratchFiles();
 // Deletes the five files; failures are ignored.
 void DeleteScratchFiles();
 // The path of a slot, as the last PrepareScratchFiles formed it.
 const std::string& ScratchPath(ScratchSlot slot);
+// The directory of the scratch files, as the last PrepareScratchFiles found
+// it, without its final '/': what a message names instead of a scratch file.
+std::string ScratchDirectoryName();
+// The slot whose path is `path`, or kScratchSlots.
+ScratchSlot ScratchSlotOf(const std::string& path);
+// A failure that names a scratch file names the scratch directory instead:
+// a message speaks of the user's files and directories, never of the
+// scratch names.
+Status WithoutScratchName(const Status& status);
+
+// How long an operation waits for another one that holds the scratch files:
+// a minute unless changed (the window waits less, tests much less).
+std::chrono::milliseconds ScratchWait();
+void SetScratchWait(std::chrono::milliseconds wait);
+
+// The scratch files for the length of one operation: waits for the scratch
+// lock of the temporary directory, then forms the five paths. Operations
+// nested in another (a merge inserting gobs) find the lock held by their
+// thread and go on under the outermost one's.
+class ScratchSession {
+ public:
+  ScratchSession() : ScratchSession(ScratchWait()) {}
+  explicit ScratchSession(std::chrono::milliseconds wait);
+  const Status& status() const { return status_; }
+
+ private:
+  fs::ScratchLock lock_;
+  Status status_;
+};
 
 }  // namespace kestav

@@ -27,12 +27,17 @@ using StepByStep = BatchReport (*)(const std::string&, const std::string&, const
 // one, between fresh scratch paths and the deletion of the scratch files.
 BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string& source,
                      const std::string& target, const BatchProgress& progress) {
-  PrepareScratchFiles();
   BatchReport report;
+  ScratchSession session;
+  if (!session.status().ok()) {
+    report.status = session.status();  // nothing was done: no count to report
+    return report;
+  }
   if (!RefuseSameFile(source, target, &report) && !fast(source, target, progress, &report)) {
     report = reference_path(source, target, progress);
   }
   DeleteScratchFiles();
+  report.status = WithoutScratchName(report.status);
   return report;
 }
 
@@ -49,16 +54,18 @@ BatchReport Split(const std::string& source, const std::string& target,
 }
 
 Status SplitList(const std::string& list_file, const std::string& library) {
-  PrepareScratchFiles();
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
   Status s;
   if (!one_pass::SplitList(list_file, library, &s)) s = reference::SplitList(list_file, library);
   DeleteScratchFiles();
-  return s;
+  return WithoutScratchName(s);
 }
 
 Status ExtractList(const std::string& list_file, const std::string& library,
                    const std::string& out_library) {
-  PrepareScratchFiles();
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
   Status s;
   if (fs::SameFile(library, out_library)) {
     s = Status(Fault::kSameFile, out_library);  // writing it would truncate the source
@@ -66,7 +73,7 @@ Status ExtractList(const std::string& list_file, const std::string& library,
     s = reference::ExtractList(list_file, library, out_library);
   }
   DeleteScratchFiles();
-  return s;
+  return WithoutScratchName(s);
 }
 
 }  // namespace kestav

@@ -20,7 +20,7 @@ enum FileId { kTargetFile = 0, kSourceFile = 1 };
 bool ScratchFilesWritable(std::initializer_list<ScratchSlot> slots) {
   for (ScratchSlot slot : slots) {
     io::FileWriter probe;
-    if (!probe.Create(ScratchPath(slot), io::FileWriter::Mode::kScratch).ok()) return false;
+    if (!probe.Create(ScratchPath(slot), io::FileWriter::Mode::kFresh).ok()) return false;
   }
   return true;
 }

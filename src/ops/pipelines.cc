@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
@@ -17,34 +18,62 @@ namespace kestav {
 
 namespace {
 
-// Runs each step while the one before succeeded, with fresh scratch paths
-// first and the scratch files deleted at the end on every path. The result
-// is that of the last step that ran.
-Status Chain(std::initializer_list<std::function<Status()>> steps) {
-  PrepareScratchFiles();
+// What a scratch file holds, so that a failure over its content names the
+// user's file it came from, never the scratch file.
+struct Origin {
+  ScratchSlot slot;
+  std::string file;  // the user's file
+  std::string what;  // the part of it, e.g. "gob 1e0630.gob"; empty: all of it
+};
+
+Status NameOrigin(const Status& s, const std::vector<Origin>& origins) {
+  const ScratchSlot slot = ScratchSlotOf(s.file());
+  const bool content = s.fault() == Fault::kNoObjects || s.fault() == Fault::kMalformed ||
+                       s.fault() == Fault::kEmptyLayout;
+  for (const Origin& origin : origins) {
+    if (!content || origin.slot != slot) continue;
+    std::string detail = s.fault() == Fault::kNoObjects ? origin.what : s.detail();
+    return Status(s.fault(), origin.file, s.error_number(), detail);
+  }
+  return WithoutScratchName(s);  // a scratch file that could not be made or read
+}
+
+// Runs each step while the one before succeeded, holding the scratch files
+// throughout and deleting them at the end on every path. The result is that
+// of the last step that ran.
+Status Chain(const std::vector<Origin>& origins,
+             std::initializer_list<std::function<Status()>> steps) {
+  ScratchSession session;
+  if (!session.status().ok()) return session.status();
   Status result;
   for (const auto& step : steps) {
     result = step();
     if (!result.ok()) break;
   }
   DeleteScratchFiles();
-  return result;
+  return NameOrigin(result, origins);
 }
 
 const std::string& Gob0() { return ScratchPath(kScratchGob); }
 const std::string& Layout1() { return ScratchPath(kScratchLayout); }
 
+std::vector<Origin> GobOf(const std::string& library, const std::string& gob_name) {
+  return {{kScratchGob, library, "gob " + gob_name}, {kScratchLayout, library, "gob " + gob_name}};
+}
+
 }  // namespace
 
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
                      const std::string& layout_file) {
-  return Chain({[&] { return GetGob(gob_name, library, Gob0()); },
+  return Chain(GobOf(library, gob_name),
+               {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), layout_file); }});
 }
 
 Status ExtractMission(const std::string& gob_name, const std::string& library,
                       const std::string& mission_file, const std::string& title) {
-  return Chain({[&] { return GetGob(gob_name, library, Gob0()); },
+  return Chain(GobOf(library, gob_name),
+               {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] { return Lay2Mis(Layout1(), mission_file, title); }});
 }
@@ -52,7 +81,8 @@ Status ExtractMission(const std::string& gob_name, const std::string& library,
 Status ExtractMissionHead(const std::string& gob_name, const std::string& library,
                           const std::string& mission_file, const std::string& title_string,
                           const std::string& scenery_layer) {
-  return Chain({[&] { return GetGob(gob_name, library, Gob0()); },
+  return Chain(GobOf(library, gob_name),
+               {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] {
                   return WriteTemplateMission(Layout1(), mission_file, title_string,
@@ -62,7 +92,8 @@ Status ExtractMissionHead(const std::string& gob_name, const std::string& librar
 
 Status InsertLayout(const std::string& library, const std::string& layout_file) {
   std::string name;
-  return Chain({[&] { return Lay2Gob(layout_file, Gob0()); },
+  return Chain({{kScratchGob, layout_file, "the gob made of it"}},
+               {[&] { return Lay2Gob(layout_file, Gob0()); },
                 // Without the name read back nothing is removed or inserted.
                 [&] { return ReadGobName(Gob0(), &name); },
                 [&] {
@@ -77,14 +108,16 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
 }
 
 Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b) {
-  return Chain({[&] { return Gob2Lay(gob_a, Gob0()); },
+  return Chain({{kScratchGob, gob_a, ""}, {kScratchLayout, gob_b, ""}},
+               {[&] { return Gob2Lay(gob_a, Gob0()); },
                 [&] { return Gob2Lay(gob_b, Layout1()); },
                 [&] { return Lays2Gob(Gob0(), Layout1(), out_gob); }});
 }
 
 Status MergeLayouts(const std::string& layout_a, const std::string& layout_b,
                     const std::string& out_layout) {
-  return Chain({[&] { return Lays2Gob(layout_a, layout_b, Gob0()); },
+  return Chain({{kScratchGob, layout_a + " and " + layout_b, "the merged layout"}},
+               {[&] { return Lays2Gob(layout_a, layout_b, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), out_layout); }});
 }
 

@@ -39,9 +39,12 @@ kestav::Status WriteLibrary(const std::string& dir, const ExampleLibrary& librar
   for (size_t i = 1; s.ok() && i < library.gobs.size(); ++i) {
     s = kestav::CreateEmptyGob(library.gobs[i], gob_file);
     if (s.ok()) {
-      kestav::PrepareScratchFiles();
-      s = kestav::AddGob(gob_file, path);
-      kestav::DeleteScratchFiles();
+      kestav::ScratchSession session;  // the scratch files are deleted under the lock
+      s = session.status();
+      if (s.ok()) {
+        s = kestav::AddGob(gob_file, path);
+        kestav::DeleteScratchFiles();
+      }
     }
   }
   kestav::fs::RemoveFile(gob_file);

@@ -1,5 +1,5 @@
-// The library is never damaged: read-only files, failing writes, malformed
-// containers, links, and scratch names held by someone else's file.
+// The library is never damaged: read-only files, failing writes and
+// malformed containers.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,41 +45,6 @@ class SafetyTest : public testing::TempDirTest {
   }
   Bytes library_;
 };
-
-TEST_F(SafetyTest, ScratchPathsFollowTheEnvironment) {
-  struct Case {
-    const char *temp, *tmp, *tmpdir, *expected;
-  } cases[] = {
-      {"/d/Scratch", nullptr, nullptr, "/d/Scratch/"},
-      {"/d/Scratch/", nullptr, nullptr, "/d/Scratch/"},
-      {nullptr, "/t", "/x", "/t/"},
-      {"", "/t", nullptr, "/t/"},  // an empty value counts as unset
-      {nullptr, nullptr, "/x", "/x/"},
-      {nullptr, nullptr, nullptr, "/tmp/"},
-  };
-  for (const Case& c : cases) {
-    for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMP", c.tmp}, {"TMPDIR", c.tmpdir}}) {
-      if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    PrepareScratchFiles();
-    std::string dir = c.expected;
-    EXPECT_EQ(ScratchPath(kScratchGob), dir + "tkgob0.tmp");
-    EXPECT_EQ(ScratchPath(kScratchLayout), dir + "tkgob1.tmp");
-    EXPECT_EQ(ScratchPath(kScratchUnused), dir + "tkgob2.tmp");
-    EXPECT_EQ(ScratchPath(kScratchLibrary), dir + "tkgob0.gsl");
-    EXPECT_EQ(ScratchPath(kScratchBody), dir + "tkgob0.hed");
-  }
-  // A path of any length is kept whole.
-  std::string deep = scratch_dir();
-  for (int level = 0; level < 3; ++level) deep += "/" + std::string(120, 'd');
-  std::filesystem::create_directories(deep);
-  setenv("TEMP", deep.c_str(), 1);
-  PrepareScratchFiles();
-  EXPECT_EQ(ScratchPath(kScratchBody), deep + "/tkgob0.hed");
-  WriteBytes(Path("l2.gsl"), library_);
-  EXPECT_TRUE(RemGob("000000.gob", Path("l2.gsl")).ok());
-  EXPECT_TRUE(testing::Exists(deep + "/tkgob0.gsl"));
-}
 
 TEST_F(SafetyTest, ReadOnlyLibraryIsLeftUnchanged) {
   ASSERT_EQ(chmod(Path("l.gsl").c_str(), 0444), 0);
@@ -164,14 +129,6 @@ TEST_F(SafetyTest, MalformedContainersAreRefused) {
   EXPECT_NE(s.Describe().find("directory runs past the end of the file (entryCount 4000, file 264 bytes)"),
             std::string::npos)
       << s.Describe();
-}
-
-TEST_F(SafetyTest, ScratchNamesAreNeverFollowedThroughLinks) {
-  WriteBytes(Path("victim"), Bytes(3, 7));
-  ASSERT_EQ(symlink(Path("victim").c_str(), Scratch("tkgob0.hed").c_str()), 0);
-  EXPECT_EQ(RemGob("000000.gob", Path("l.gsl")).fault(), Fault::kCannotCreate);
-  EXPECT_EQ(ReadBytes(Path("victim")), Bytes(3, 7));
-  EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ def main(library_path):
     check("names after split", names("velk.gsl"), [harbour, airfield])
     check("Split_List", call("SplitList", p("list.txt"), p("velk.gsl")), 0)
     check("emptied library", len(read("velk.gsl")), 32)
-    check("no scratch files left", sorted(os.listdir(scratch)) in ([], ["tkgob0.gsl", "tkgob0.hed"]),
-          True)
+    # The lock file stays; it is what the next operation locks.
+    left = sorted(set(os.listdir(scratch)) - {"tkgob.lock"})
+    check("no scratch files left", left in ([], ["tkgob0.gsl", "tkgob0.hed"]), True)
 
     for f in failures:
         print("FAIL", f)

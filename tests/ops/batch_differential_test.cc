@@ -94,11 +94,12 @@ std::string RandomList(std::mt19937& rng) {
   return text;
 }
 
-// Every file of a directory, by name, with its bytes.
+// Every file of a directory, by name, with its bytes; the scratch lock file
+// is left out (only one of the two paths may have taken the lock).
 std::map<std::string, Bytes> Snapshot(const std::string& dir) {
   std::map<std::string, Bytes> files;
   for (auto& e : stdfs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) {
+    if (e.is_regular_file() && e.path().filename() != "tkgob.lock") {
       files[stdfs::relative(e.path(), dir).string()] = testing::ReadBytes(e.path().string());
     }
   }

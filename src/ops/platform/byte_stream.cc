@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ops/platform/scratch_area.h"
+
 namespace kestav::io {
 
 namespace {
@@ -51,7 +53,9 @@ void FileReader::Close() {
 Status FileReader::Open(const std::string& path) {
   Close();
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Another program's link planted at a scratch name is never followed.
+  const int no_follow = fs::IsScratchName(path) ? O_NOFOLLOW : 0;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | no_follow);
   if (fd_ < 0) return Status(Fault::kCannotOpen, path, errno);
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
@@ -107,31 +111,23 @@ Status FileWriter::Create(const std::string& path, Mode mode) {
   status_ = Status::Ok();
   position_ = 0;
   buffered_ = 0;
+  const bool scratch = fs::IsScratchName(path);
+  if (scratch && mode == Mode::kReplace) mode = Mode::kFresh;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   mode_t perms = 0666;
   switch (mode) {
     case Mode::kReplace: flags |= O_TRUNC; break;
-    case Mode::kScratch: flags |= O_NOFOLLOW; perms = 0600; break;
+    case Mode::kFresh:
+      // Unlinking a link removes the link, never the file it names.
+      ::unlink(path.c_str());
+      flags |= O_EXCL | O_NOFOLLOW;
+      perms = 0600;
+      break;
     case Mode::kExclusive: flags |= O_EXCL | O_NOFOLLOW; perms = 0600; break;
   }
   fd_ = ::open(path.c_str(), flags, perms);
   if (fd_ < 0) return Fail(Fault::kCannotCreate, errno);
-  if (mode == Mode::kScratch) {
-    // A scratch name in a shared directory may be held by someone else's
-    // file; never write into it.
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      return Fail(Fault::kCannotCreate, EPERM);
-    }
-    if (::ftruncate(fd_, 0) != 0) {
-      int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      return Fail(Fault::kCannotCreate, err);
-    }
-  }
+  if (scratch) fs::NoteScratchFileMade(path);
   return Status::Ok();
 }
 

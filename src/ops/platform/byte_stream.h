@@ -46,9 +46,11 @@ class FileReader {
 class FileWriter {
  public:
   enum class Mode {
-    kReplace,   // create or cut to zero length, as the user's umask allows
-    kScratch,   // as kReplace, but private (0600), never through a symbolic
-                // link, and refused when another user owns the file
+    kReplace,   // create or cut to zero length, as the user's umask allows;
+                // a scratch name (scratch_area.h) is always made as kFresh
+    kFresh,     // made anew: whatever stands at the name (a file, a symbolic
+                // or hard link) is unlinked, then a private (0600) file is
+                // created exclusively; nothing is written through a link
     kExclusive  // a new private file that must not exist yet
   };
 

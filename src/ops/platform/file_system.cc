@@ -1,6 +1,8 @@
 #include "ops/platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,22 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
-namespace kestav::fs {
+#include "ops/platform/own_files.h"
 
-std::string TemporaryDirectory() {
-  std::string dir = "/tmp";
-  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) {
-      dir = value;
-      break;
-    }
-  }
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
+namespace kestav::fs {
 
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
@@ -68,6 +60,31 @@ std::string UniqueSuffix() {
          std::to_string(random() % 1000000);
 }
 
+// The prefix of the temporary files that replace `base`; the writer's pid
+// follows it.
+std::string TempPrefix(const std::string& base) { return "." + base + ".new-"; }
+
+// Removes the temporary files of replacements of `base` in `dir` whose
+// writer was killed before it could rename or remove them.
+void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
+  const std::string prefix = TempPrefix(base);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name + prefix.size(), &end, 10);
+    if (pid <= 0 || *end != '-' || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    const std::string path = dir + "/" + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(d);
+}
+
 void SyncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -84,6 +101,8 @@ void AtomicReplacement::Abandon() {
   if (!active_) return;
   writer_.Close();
   ::unlink(temp_.c_str());
+  ForgetOwnFile(own_file_);
+  own_file_ = -1;
   active_ = false;
 }
 
@@ -95,10 +114,12 @@ Status AtomicReplacement::Begin(const std::string& target) {
   resolved_ = Resolve(target);
   std::string dir = DirectoryOf(resolved_);
   std::string base = resolved_.substr(resolved_.find_last_of('/') + 1);
+  RemoveDeadWritersFiles(dir, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = dir + "/." + base + ".new-" + UniqueSuffix();
+    temp_ = dir + "/" + TempPrefix(base) + UniqueSuffix();
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
+      own_file_ = RememberOwnFile(temp_);
       active_ = true;
       return s;
     }
@@ -108,10 +129,20 @@ Status AtomicReplacement::Begin(const std::string& target) {
   return Status(Fault::kReadOnly, target, s.error_number());
 }
 
-Status AtomicReplacement::Commit() {
+Status AtomicReplacement::Commit(uint64_t expected_length) { return Finish(&expected_length); }
+
+Status AtomicReplacement::Commit() { return Finish(nullptr); }
+
+Status AtomicReplacement::Finish(const uint64_t* expected_length) {
   if (!active_) return Status(Fault::kWriteFailed, target_, EBADF);
   Status s = writer_.Sync();
   struct stat st;
+  if (s.ok() && expected_length && ::fstat(writer_.fd(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) != *expected_length) {
+    s = Status(Fault::kWriteFailed, target_, 0,
+               "the new file came out " + std::to_string(st.st_size) + " bytes long, not " +
+                   std::to_string(*expected_length));
+  }
   if (s.ok() && ::stat(resolved_.c_str(), &st) == 0) {
     ::fchmod(writer_.fd(), st.st_mode & 07777);
     if (::geteuid() == 0) (void)!::fchown(writer_.fd(), st.st_uid, st.st_gid);
@@ -121,24 +152,14 @@ Status AtomicReplacement::Commit() {
     s = Status(Fault::kWriteFailed, target_, errno);
   }
   if (!s.ok()) {
-    ::unlink(temp_.c_str());
-    active_ = false;
+    Abandon();
     return Status(s.fault(), target_, s.error_number(), s.detail());
   }
+  ForgetOwnFile(own_file_);
+  own_file_ = -1;
   active_ = false;
   SyncDirectory(DirectoryOf(resolved_));
   return Status::Ok();
-}
-
-Status ReplaceWithCopyOf(const std::string& target, const std::string& source) {
-  io::FileReader in;
-  Status s = in.Open(source);
-  if (!s.ok()) return s;
-  AtomicReplacement replacement;
-  s = replacement.Begin(target);
-  if (!s.ok()) return s;
-  replacement.writer().CopyFrom(in, 0, in.size());
-  return replacement.Commit();
 }
 
 }  // namespace kestav::fs

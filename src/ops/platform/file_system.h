@@ -1,16 +1,13 @@
 // File services of the operating system that the operations rely on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ops/platform/byte_stream.h"
 #include "ops/platform/status.h"
 
 namespace kestav::fs {
-
-// The user's temporary directory, ending in '/': the first of TEMP, TMP and
-// TMPDIR that is set and not empty, else /tmp.
-std::string TemporaryDirectory();
 
 // Deletes a file; a failure (a missing file included) is ignored.
 void RemoveFile(const std::string& path);
@@ -30,6 +27,9 @@ Status CheckWritable(const std::string& path);
 // beside it, which is synced, given the old file's permissions and renamed
 // over it. A crash leaves either the old or the new file. A symbolic link is
 // kept: the file it points to is replaced.
+//
+// The fresh file is named ".NAME.new-PID-…". Begin() removes such files that
+// a writer left when it was killed (its process no longer exists).
 class AtomicReplacement {
  public:
   AtomicReplacement() = default;
@@ -39,18 +39,21 @@ class AtomicReplacement {
 
   Status Begin(const std::string& target);
   io::FileWriter& writer() { return writer_; }
+  // Renames the new file over the target once it is synced and holds exactly
+  // `expected_length` bytes; otherwise abandons it and fails.
+  Status Commit(uint64_t expected_length);
   Status Commit();
   void Abandon();
 
  private:
+  Status Finish(const uint64_t* expected_length);
+
   std::string target_;    // as the caller named it, for messages
   std::string resolved_;  // the file that is replaced
   std::string temp_;
   io::FileWriter writer_;
+  int own_file_ = -1;     // the temporary file, removed on interruption
   bool active_ = false;
 };
-
-// Replaces `target` by a copy of `source`, atomically as above.
-Status ReplaceWithCopyOf(const std::string& target, const std::string& source);
 
 }  // namespace kestav::fs

@@ -20,10 +20,12 @@ enum class Fault {
   kGobPresent,      // detail: the gob name
   kMalformed,       // detail: what is wrong with the container
   kEmptyLayout,     // the layout file has no first line
-  kNoObjects,       // the gob holds no object record
+  kNoObjects,       // the gob holds no object record; detail: which gob, if not the file
   kBadArgument,     // detail: which argument and why
   kSameFile,        // source and target are one file
   kNothingDone,     // e.g. a gob list without an accepted name
+  kBusy,            // another operation holds the scratch files; detail: their directory
+  kUnsafeDirectory, // a directory or lock file that others could tamper with; detail: why
 };
 
 class Status {
