@@ -5,7 +5,9 @@
  * function returns 1 on success and 0 on failure (NULL arguments included),
  * shows no message and keeps no state between calls. The operations share
  * scratch files in the temporary directory ($TEMP, else $TMP, else $TMPDIR,
- * else /tmp), so one program runs one call at a time.
+ * else the private $XDG_RUNTIME_DIR or /tmp/kestav-UID). A lock there lets
+ * one call at a time use them, across the threads and processes of a user:
+ * a second call waits up to a minute for the first to end, then fails.
  *
  * GSL_Merge and GSL_Split return a count and GSL_Split_List always 0, as
  * said below.
@@ -96,7 +98,8 @@ KESTAV_API int GSL_Merge_Layouts(const char* layout_a, const char* layout_b,
 
 /* GSL_Merge(sourceLibrary, targetLibrary): puts every gob of the source into
  * the existing target, replacing gobs of the same name. Returns the source's
- * entry count (0 if it cannot be read), whatever happened to each gob. */
+ * entry count (0 if it cannot be read, or if the scratch files stayed in use
+ * by another call), whatever happened to each gob. */
 KESTAV_API int GSL_Merge(const char* source_library, const char* target_library);
 
 /* GSL_Split(sourceLibrary, targetLibrary): removes from the target every gob

@@ -8,6 +8,8 @@
 
 #include "cli/session.h"
 #include "cli/verbs.h"
+#include "ops/platform/own_files.h"
+#include "ops/platform/scratch_area.h"
 #include "ops/version.h"
 
 namespace {
@@ -73,5 +75,13 @@ int main(int argc, char** argv) {
   const kestav::cli::Verb* chosen = verbs.Chosen();
   if (!chosen) return UsageError("", "no verb given");
   kestav::cli::Session session(chosen->command()->get_name(), quiet);
+  // Stopped with Ctrl-C, gsltool leaves no scratch or half-written file.
+  kestav::fs::RemoveOwnFilesOnInterrupt();
+  if (!quiet) {
+    kestav::fs::SetScratchWaitNotice([&session](const std::string& dir) {
+      std::fprintf(stderr, "gsltool: %s: waiting for another operation to finish with %s\n",
+                   session.verb().c_str(), dir.c_str());
+    });
+  }
   return chosen->Run(session);
 }
