@@ -1,6 +1,8 @@
 // Insertion, removal, merge and split on a default library of the size users
-// have (2,000 gobs, 64 MiB), each against one copy of that library with cp
-// and fsync, measured in the same run. The `x_copy` counter is the ratio.
+// have (2,000 gobs, 64 MiB), each against one copy of that library into a new
+// file and its fsync, measured in the same run. The `x_copy` counter is the
+// ratio. Keep the data on a disk file system (not /dev/shm): that is where
+// libraries and the temporary directory live.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
 #include <fcntl.h>
@@ -91,12 +93,23 @@ const Data& Prepare() {
   return data;
 }
 
-void Copy(const std::string& from, const std::string& to) {
-  std::string cmd = "cp '" + from + "' '" + to + "'";
-  if (std::system(cmd.c_str()) != 0) std::abort();
-  int fd = ::open(to.c_str(), O_RDONLY);
-  ::fsync(fd);
-  ::close(fd);
+// One copy of a file into a new file, then fsync: what writing the library
+// once costs on this disk. copy_file_range lets the kernel move the bytes, as
+// the operations do for whole ranges; the file is made anew, as the
+// operations make theirs, so ext4 does not flush it early on close.
+void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync = true) {
+  ::unlink(to.c_str());
+  int in = ::open(from.c_str(), O_RDONLY);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (in < 0 || out < 0) std::abort();
+  for (;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n < 0) std::abort();
+    if (n == 0) break;
+  }
+  if (sync) ::fsync(out);
+  ::close(in);
+  ::close(out);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -105,7 +118,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 void BM_CopyWithFsync(benchmark::State& state) {
   const Data& d = Prepare();
-  for (auto _ : state) Copy(d.library, d.work);
+  for (auto _ : state) CopyIntoNewFile(d.library, d.work + ".copy");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stdfs::file_size(d.library)));
 }
 
@@ -118,7 +131,7 @@ void Timed(benchmark::State& state, Setup setup, Operation operation) {
   for (auto _ : state) {
     state.PauseTiming();
     auto t0 = std::chrono::steady_clock::now();
-    Copy(d.library, d.work + ".copy");
+    CopyIntoNewFile(d.library, d.work + ".copy");
     copy_seconds += Seconds(t0);
     setup();
     state.ResumeTiming();
@@ -131,31 +144,53 @@ void Timed(benchmark::State& state, Setup setup, Operation operation) {
 
 void BM_AddGob(benchmark::State& state) {
   const Data& d = Prepare();
-  Copy(d.library, d.work);
+  CopyIntoNewFile(d.library, d.work);
   Timed(state, [&] { kestav::RemGob(GobName(4001), d.work); },
         [&] { kestav::AddGob(d.gob, d.work); });
 }
 
 void BM_RemGob(benchmark::State& state) {
   const Data& d = Prepare();
-  Copy(d.library, d.work);
+  CopyIntoNewFile(d.library, d.work);
   Timed(state, [&] { kestav::AddGob(d.gob, d.work); },
         [&] { kestav::RemGob(GobName(4001), d.work); });
 }
 
 void BM_Merge1000(benchmark::State& state) {
   const Data& d = Prepare();
-  Timed(state, [&] { Copy(d.library, d.work); },
+  Timed(state, [&] { CopyIntoNewFile(d.library, d.work); },
         [&] { benchmark::DoNotOptimize(kestav::Merge(d.source, d.work).count); });
 }
 
 void BM_Split1000(benchmark::State& state) {
   const Data& d = Prepare();
   Timed(state, [&] {
-          Copy(d.library, d.work);
+          CopyIntoNewFile(d.library, d.work);
           kestav::Merge(d.source, d.work);
         },
         [&] { benchmark::DoNotOptimize(kestav::Split(d.source, d.work).count); });
+}
+
+// The least an insertion or a removal must write: the two scratch copies
+// (not synced) and the new library (synced).
+void BM_LeastWritesAddGob(benchmark::State& state) {
+  const Data& d = Prepare();
+  const std::string tmp = Dir() + "/tmp/";
+  Timed(state, [] {}, [&] {
+    CopyIntoNewFile(d.library, tmp + "least0.hed", false);
+    CopyIntoNewFile(d.library, tmp + "least0.gsl", false);
+    CopyIntoNewFile(d.library, d.work + ".least");
+  });
+}
+
+// The least a merge must write: the merged library once, synced.
+void BM_LeastWritesMerge1000(benchmark::State& state) {
+  const Data& d = Prepare();
+  CopyIntoNewFile(d.library, d.work);
+  kestav::Merge(d.source, d.work);
+  const std::string merged = d.work + ".merged";
+  CopyIntoNewFile(d.work, merged);
+  Timed(state, [] {}, [&] { CopyIntoNewFile(merged, d.work + ".least"); });
 }
 
 BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -163,6 +198,8 @@ BENCHMARK(BM_AddGob)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RemGob)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Merge1000)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Split1000)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LeastWritesAddGob)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LeastWritesMerge1000)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

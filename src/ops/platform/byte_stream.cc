@@ -153,7 +153,7 @@ Status FileWriter::Flush() {
   if (buffered_ > 0) {
     size_t n = buffered_;
     buffered_ = 0;
-    return WriteRaw(buffer_.data(), n);
+    return WriteRaw(buffer_.get(), n);
   }
   return Status::Ok();
 }
@@ -169,12 +169,12 @@ Status FileWriter::Write(const void* data, size_t len) {
     if (!s.ok()) return s;
     return WriteRaw(bytes, len);
   }
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
   if (buffered_ + len > kBufferSize) {
     Status s = Flush();
     if (!s.ok()) return s;
   }
-  std::memcpy(buffer_.data() + buffered_, bytes, len);
+  std::memcpy(buffer_.get() + buffered_, bytes, len);
   buffered_ += len;
   return Status::Ok();
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ class FileWriter {
 
   int fd_ = -1;
   std::string path_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: only what is written is read
   size_t buffered_ = 0;
   uint64_t position_ = 0;
   Status status_;
