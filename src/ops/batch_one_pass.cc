@@ -62,7 +62,7 @@ Status WriteReplacement(const std::string& target, const VirtualLibrary& library
   if (!s.ok()) return s;
   s = library.WriteTo(replacement.writer(), files);
   if (!s.ok()) return Status(s.fault(), target, s.error_number(), s.detail());
-  return replacement.Commit();
+  return replacement.Commit(library.length());
 }
 
 enum class Step { kMerge, kSplit };

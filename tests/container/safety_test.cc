@@ -129,6 +129,18 @@ TEST_F(SafetyTest, MalformedContainersAreRefused) {
   EXPECT_NE(s.Describe().find("directory runs past the end of the file (entryCount 4000, file 264 bytes)"),
             std::string::npos)
       << s.Describe();
+
+  // A fileSize inside the directory: the new library would not hold the
+  // length its header gives, so it is never written.
+  Bytes short_size = library_;
+  testing::PutLE32(short_size, 16, 40);
+  WriteBytes(Path("bad.gsl"), short_size);
+  s = AddGob(Path("c.gob"), Path("bad.gsl"));
+  EXPECT_EQ(s.fault(), Fault::kMalformed);
+  EXPECT_EQ(s.Describe(), Path("bad.gsl") + ": not a library: its fileSize does not fit its "
+                                            "directory (the new library would hold 190 bytes, "
+                                            "its header would say 166)");
+  EXPECT_EQ(ReadBytes(Path("bad.gsl")), short_size);
 }
 
 }  // namespace

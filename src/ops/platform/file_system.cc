@@ -129,19 +129,15 @@ Status AtomicReplacement::Begin(const std::string& target) {
   return Status(Fault::kReadOnly, target, s.error_number());
 }
 
-Status AtomicReplacement::Commit(uint64_t expected_length) { return Finish(&expected_length); }
-
-Status AtomicReplacement::Commit() { return Finish(nullptr); }
-
-Status AtomicReplacement::Finish(const uint64_t* expected_length) {
+Status AtomicReplacement::Commit(uint64_t expected_length) {
   if (!active_) return Status(Fault::kWriteFailed, target_, EBADF);
   Status s = writer_.Sync();
   struct stat st;
-  if (s.ok() && expected_length && ::fstat(writer_.fd(), &st) == 0 &&
-      static_cast<uint64_t>(st.st_size) != *expected_length) {
+  if (s.ok() && ::fstat(writer_.fd(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) != expected_length) {
     s = Status(Fault::kWriteFailed, target_, 0,
                "the new file came out " + std::to_string(st.st_size) + " bytes long, not " +
-                   std::to_string(*expected_length));
+                   std::to_string(expected_length));
   }
   if (s.ok() && ::stat(resolved_.c_str(), &st) == 0) {
     ::fchmod(writer_.fd(), st.st_mode & 07777);

@@ -42,12 +42,9 @@ class AtomicReplacement {
   // Renames the new file over the target once it is synced and holds exactly
   // `expected_length` bytes; otherwise abandons it and fails.
   Status Commit(uint64_t expected_length);
-  Status Commit();
   void Abandon();
 
  private:
-  Status Finish(const uint64_t* expected_length);
-
   std::string target_;    // as the caller named it, for messages
   std::string resolved_;  // the file that is replaced
   std::string temp_;
