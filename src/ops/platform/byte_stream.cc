@@ -16,6 +16,9 @@ namespace kestav::io {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+// Shorter ranges are copied through the buffer: a kernel copy costs more per
+// call than reading and writing a few pages.
+constexpr uint64_t kKernelCopyMinimum = 1 << 20;
 
 // Bytes still allowed before an injected failure; negative: no fault.
 std::atomic<int64_t> g_fault_budget{-1};
@@ -231,24 +234,29 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
   if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
   uint64_t inside = offset >= src.size() ? 0 : std::min<uint64_t>(len, src.size() - offset);
-  if (inside >= 16 * 1024 && !FaultInjected()) {
+  if (inside >= kKernelCopyMinimum && !FaultInjected()) {
     Status s = Flush();
     if (!s.ok()) return s;
     position_ += inside;
     s = CopyByKernel(src, offset, inside);
     if (!s.ok()) return s;
-  } else if (inside > 0) {
-    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(inside, kBufferSize)));
+  } else {
+    // Read straight into the write buffer: one copy, no allocation.
+    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     uint64_t pos = offset, left = inside;
     while (left > 0) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-      Status s = src.ReadAt(pos, chunk.data(), n);
+      if (buffered_ == kBufferSize) {
+        Status s = Flush();
+        if (!s.ok()) return s;
+      }
+      size_t n = static_cast<size_t>(std::min<uint64_t>(left, kBufferSize - buffered_));
+      Status s = src.ReadAt(pos, buffer_.get() + buffered_, n);
       if (!s.ok()) {
         status_ = s;
         return s;
       }
-      s = Write(chunk.data(), n);
-      if (!s.ok()) return s;
+      buffered_ += n;
+      position_ += n;
       pos += n;
       left -= n;
     }
