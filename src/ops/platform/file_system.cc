@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "ops/platform/backup.h"
+
 namespace kestav::fs {
 
 std::string TemporaryDirectory() {
@@ -117,6 +119,7 @@ Status AtomicReplacement::Commit() {
     if (::geteuid() == 0) (void)!::fchown(writer_.fd(), st.st_uid, st.st_gid);
   }
   KeepFirst(s, writer_.Close());
+  if (s.ok()) s = KeepBackupBeforeReplacing(resolved_);
   if (s.ok() && ::rename(temp_.c_str(), resolved_.c_str()) != 0) {
     s = Status(Fault::kWriteFailed, target_, errno);
   }
