@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "geo/layout_file.h"
+#include "ops/platform/display_text.h"
 
 namespace kestav::geo {
 
@@ -21,15 +22,22 @@ bool Blank(const std::string& piece) {
   return piece.find_first_not_of(" \t\n") == std::string::npos;
 }
 
+// Whether a text is one number and nothing else.
+bool WholeNumber(const char* text) {
+  char* end = nullptr;
+  ParseNumber(text, &end);
+  return end != text && *end == '\0';
+}
+
 // "" when field `field` of the line is a number as a whole, else what is wrong.
 std::string NumberProblem(const char* line, int field, const char* label) {
   const std::string text = GetField(line, field);
   if (text.empty()) return std::string("no ") + label;
   char* end = nullptr;
   ParseNumber(text.c_str(), &end);
-  if (end == text.c_str()) return std::string(label) + " '" + text + "' is not a number";
-  if (*end != '\0') return std::string(label) + " '" + text + "' is not a number as a whole";
-  return {};
+  if (end != text.c_str() && *end == '\0') return {};
+  return std::string(label) + " '" + Shortened(text) + "' is not a number" +
+         (end == text.c_str() ? "" : " as a whole");
 }
 
 // "" when the field is a hemisphere letter followed by a number.
@@ -38,22 +46,20 @@ std::string HemisphereProblem(const char* line, int field, const char* label,
   const std::string text = GetField(line, field);
   if (text.empty()) return std::string("no ") + label;
   const bool lettered = text[0] == letters[0] || text[0] == letters[1];
-  if (lettered && NumberProblem(text.c_str() + 1, 0, label).empty()) return {};
-  return std::string(label) + " '" + text + "' is not " + letters[0] + " or " + letters[1] +
-         " followed by degrees";
+  if (lettered && WholeNumber(text.c_str() + 1)) return {};
+  return std::string(label) + " '" + Shortened(text) + "' is not " + letters[0] + " or " +
+         letters[1] + " followed by degrees";
 }
 
 }  // namespace
 
 void LayoutDiagnostics::Piece(const std::string& piece) {
-  if (piece_ended_line_) {
-    ++line_;
-    split_reported_ = false;
-  } else if (!split_reported_) {
+  const bool goes_on = lines_.Next(piece);
+  line_ = lines_.line();
+  if (goes_on && split_reported_ != line_) {
     Add(line_, "longer than 254 characters; the rest is read as a line of its own");
-    split_reported_ = true;
+    split_reported_ = line_;
   }
-  piece_ended_line_ = !piece.empty() && piece.back() == '\n';
 }
 
 void LayoutDiagnostics::ReferenceLine(const char* text, const ReferencePoint& reference) {
@@ -117,7 +123,7 @@ void LayoutDiagnostics::ShortLine(const std::string& piece, io::TextReader& in) 
 }
 
 void LayoutDiagnostics::TableFull(io::TextReader& in) {
-  const int at = piece_ended_line_ ? line_ + 1 : line_;
+  const int at = lines_.next_line();
   const int dropped = RemainingLines(in, true);
   if (dropped == 0) return;
   dropped_ = true;

@@ -12,15 +12,11 @@
 
 namespace kestav::geo {
 
-// One such place: a line of the file (from 1), or 0 for the file as a whole.
-struct LayoutFinding {
-  int line = 0;
-  std::string text;
-};
+using io::LineFinding;
 
 class LayoutDiagnostics {
  public:
-  explicit LayoutDiagnostics(std::vector<LayoutFinding>* findings) : findings_(findings) {}
+  explicit LayoutDiagnostics(std::vector<LineFinding>* findings) : findings_(findings) {}
 
   // Every piece the reader took as a line, in order: counts the file's lines
   // and notes a line that the length limit splits.
@@ -42,11 +38,11 @@ class LayoutDiagnostics {
   // objects_only the lines up to a short one.
   int RemainingLines(io::TextReader& in, bool objects_only);
 
-  std::vector<LayoutFinding>* findings_;
-  int line_ = 0;
-  bool piece_ended_line_ = true;  // the last piece held its line end
-  bool split_reported_ = false;
-  bool dropped_ = false;          // objects were dropped for a full table
+  std::vector<LineFinding>* findings_;
+  io::LineCounter lines_;
+  int line_ = 0;            // the line of the last piece
+  int split_reported_ = 0;  // the last line reported as split
+  bool dropped_ = false;    // objects were dropped for a full table
 };
 
 }  // namespace kestav::geo

@@ -92,7 +92,7 @@ Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
 }
 
 Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
-                      std::vector<LayoutObject>* table, std::vector<LayoutFinding>* findings) {
+                      std::vector<LayoutObject>* table, std::vector<LineFinding>* findings) {
   io::TextReader in;
   Status s = in.Open(path);
   if (!s.ok()) return s;

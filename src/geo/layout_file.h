@@ -54,6 +54,6 @@ Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
 // file seems to say is appended there, with its line.
 Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
                       std::vector<LayoutObject>* table,
-                      std::vector<LayoutFinding>* findings = nullptr);
+                      std::vector<LineFinding>* findings = nullptr);
 
 }  // namespace kestav::geo

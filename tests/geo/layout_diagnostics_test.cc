@@ -17,7 +17,7 @@ const std::string kHead = "V1.0,N35 30.0000,E139 15.0000\r\n";
 struct Case {
   const char* rule;
   std::string text;
-  std::vector<LayoutFinding> findings;
+  std::vector<LineFinding> findings;
 };
 
 std::string Objects(int count) {
@@ -29,10 +29,10 @@ std::string Objects(int count) {
 class LayoutDiagnosticsTest : public testing::TempDirTest {
  protected:
   // Reads `texts` as one table, the way two layouts make one gob.
-  std::vector<std::vector<LayoutFinding>> Read(const std::vector<std::string>& texts,
+  std::vector<std::vector<LineFinding>> Read(const std::vector<std::string>& texts,
                                                std::vector<LayoutObject>* table,
                                                bool diagnose) {
-    std::vector<std::vector<LayoutFinding>> findings(texts.size());
+    std::vector<std::vector<LineFinding>> findings(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
       const std::string path = Path("layout" + std::to_string(i) + ".lay");
       testing::WriteText(path, texts[i]);
