@@ -41,6 +41,7 @@ FIXTURE = {
     "some.txt": "00000b.gob\n1e0999.gob\n",
     "twice.txt": "00000a.gob\n00000a.gob\n",
     "none.txt": "hello\n",
+    "upper.txt": "1E0630.gob\n",
     "out.gsl": b"precious",
 }
 DIRECTORIES = ["dir.gsl"]
@@ -183,13 +184,16 @@ CASES = [
                                    "new.lay"], 1,
          ["gsltool: merge-layouts: abc.lay:2: east offset 'abc' is not a number; read as 0"]),
     Case("check of layouts and gob lists",
-         ["check", "airfield.lay", "abc.lay", "pick.txt", "some.txt", "twice.txt", "none.txt"], 1,
+         ["check", "airfield.lay", "abc.lay", "pick.txt", "some.txt", "twice.txt", "none.txt",
+          "upper.txt"], 1,
          ["gsltool: check: abc.lay:2: east offset 'abc' is not a number; read as 0",
           "gsltool: check: twice.txt:2: '00000a.gob' is named again (first on line "
           "1); extract-list fails on a repeated name",
           "gsltool: check: none.txt:1: 'hello' is 5 characters long, not a gob name of 10; "
           "skipped",
-          "gsltool: check: none.txt: the list names no gob"],
+          "gsltool: check: none.txt: the list names no gob",
+          "gsltool: check: upper.txt:1: '1E0630.gob' is not six lowercase hexadecimal digits "
+          "and .gob; it matches only a gob of exactly this name"],
          out="airfield.lay: ok, layout of 2 objects\npick.txt: ok, gob list of 2 names\n"
              "some.txt: ok, gob list of 2 names\n"),
     # Gob lists: a failed extract-list leaves nothing; split-list says what it did.
