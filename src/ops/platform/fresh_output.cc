@@ -11,6 +11,8 @@ namespace kestav::fs {
 
 namespace {
 
+constexpr size_t kKeptNameBytes = 200;  // of the usual limit of 255
+
 // The final place: the file a symbolic link points to, or the path itself.
 std::string FinalPlace(const std::string& path) {
   std::error_code ec;
@@ -59,8 +61,10 @@ Status FreshOutput::Begin(const std::string& path) {
   resolved_ = FinalPlace(path);
   const std::filesystem::path place(resolved_);
   const std::string dir = place.has_parent_path() ? place.parent_path().string() + "/" : "";
-  const std::string stem = dir + "." + place.filename().string() + ".part-" +
-                           std::to_string(::getpid()) + "-";
+  // A name near the length limit leaves no room for the suffix: its start
+  // will do, the name only has to be unique.
+  const std::string base = place.filename().string().substr(0, kKeptNameBytes);
+  const std::string stem = dir + "." + base + ".part-" + std::to_string(::getpid()) + "-";
   // O_EXCL makes the name ours; a name left by an earlier run is skipped.
   for (int n = 0; n < 1000; ++n) {
     std::string candidate = stem + std::to_string(n);
