@@ -71,7 +71,9 @@ std::string NotPresent(const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
     text += (i ? ", " : "") + Shortened(names[i]);
   }
-  if (names.size() > kNamesShown) text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  if (names.size() > kNamesShown) {
+    text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "ops/library_check.h"
 #include "ops/platform/display_text.h"
 
 namespace kestav {
@@ -20,15 +21,17 @@ bool LooksLikeGobName(const std::string& name) {
 }
 
 // What to say about one accepted name, or "".
-std::string NameFinding(const std::string& name, int line, std::map<std::string, int>* first_seen) {
+std::string NameFinding(const std::string& name, int line,
+                        std::map<std::string, int>* first_seen) {
   auto [seen, is_new] = first_seen->emplace(name, line);
   if (!is_new) {
-    return "'" + name + "' is named again (first on line " + std::to_string(seen->second) +
-           "); extract-list fails on a repeated name";
+    return "'" + PrintableName(name) + "' is named again (first on line " +
+           std::to_string(seen->second) + "); extract-list fails on a repeated name";
   }
   if (!LooksLikeGobName(name)) {
-    return "'" + name + "' is not six lowercase hexadecimal digits and .gob; it matches only a "
-           "gob of exactly this name";
+    return "'" + PrintableName(name) +
+           "' is not six lowercase hexadecimal digits and .gob; it matches only a gob of "
+           "exactly this name";
   }
   return {};
 }
@@ -60,7 +63,7 @@ Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findi
       finding = NameFinding(piece, lines.line(), &first_seen);
       if (names) names->push_back(piece);
     } else if (piece.find_first_not_of(" \t") != std::string::npos && piece[0] != '#') {
-      finding = "'" + Shortened(piece) + "' is " + std::to_string(piece.size()) +
+      finding = "'" + Shortened(PrintableName(piece)) + "' is " + std::to_string(piece.size()) +
                 " characters long, not a gob name of 10; skipped";
     }
     if (!finding.empty()) findings->push_back({lines.line(), finding});

@@ -76,7 +76,9 @@ Status CheckTextFile(const std::string& path, const std::string& kind) {
   io::FileReader file;
   Status s = file.Open(path);
   if (!s.ok()) return s;
-  if (StartsWithMagic(file)) return Status(Fault::kBadArgument, path, 0, "a container, not a " + kind);
+  if (StartsWithMagic(file)) {
+    return Status(Fault::kBadArgument, path, 0, "a container, not a " + kind);
+  }
   const int64_t nul = FirstNul(file);
   if (nul >= 0) {
     return Status(Fault::kBadArgument, path, 0,

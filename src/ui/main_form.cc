@@ -66,10 +66,8 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       program_dir_(std::move(program_dir)),
-      add_([](const std::string& source, const std::string& target,
-              const BatchProgress& progress) { return GuardedMerge(source, target, progress); }),
-      remove_([](const std::string& source, const std::string& target,
-                 const BatchProgress& progress) { return GuardedSplit(source, target, progress); }) {
+      add_(GuardedMerge),
+      remove_(GuardedSplit) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Kestav"));
   setFixedSize(365, 308);

@@ -147,7 +147,8 @@ TEST_F(FileServicesTest, AFreshOutputAppearsOnlyWhenCommitted) {
     fs::FreshOutput abandoned;
     ASSERT_TRUE(abandoned.Begin(Path("gone.gob")).ok());
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"c.gob", "l.gsl", "link.gob", "new.gob", "scratch"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"c.gob", "l.gsl", "link.gob", "new.gob", "scratch"}));
 }
 
 }  // namespace

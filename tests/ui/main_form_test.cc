@@ -353,7 +353,8 @@ void MainFormTest::librariesThatFailWholeCountNothing_data() {
   const QStringList both{"A.gsl", "B.gsl"};
   const QString no_velk = "%1: velk.gsl: cannot open: No such file or directory";
   QTest::newRow("add without velk.gsl") << "missing" << true << both << 0 << QStringList{no_velk};
-  QTest::newRow("remove without velk.gsl") << "missing" << false << both << 0 << QStringList{no_velk};
+  QTest::newRow("remove without velk.gsl")
+      << "missing" << false << both << 0 << QStringList{no_velk};
   QTest::newRow("read-only velk.gsl")
       << "read-only" << true << both << 0
       << QStringList{"%1: velk.gsl: cannot write: file is read-only"};
