@@ -41,7 +41,8 @@ int CheckLayoutFile(const Session& session, const std::string& file) {
   geo::ReferencePoint reference;
   std::vector<geo::LayoutObject> objects;
   std::vector<io::LineFinding> findings;
-  Status s = geo::ReadLayoutFile(file, &reference, &objects, &findings);
+  Status s = CheckTextFile(file, "layout");
+  if (s.ok()) s = geo::ReadLayoutFile(file, &reference, &objects, &findings);
   if (!s.ok()) return session.Fail(s);
   return Findings(session, file, findings,
                   "layout of " + Count(objects.size(), "object", "objects"));

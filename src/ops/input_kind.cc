@@ -89,11 +89,12 @@ Status CheckTextFile(const std::string& path, const std::string& kind) {
 
 FileKind GuessFileKind(const std::string& path) {
   io::FileReader file;
-  if (!file.Open(path).ok() || EndsWith(path, ".gsl") || EndsWith(path, ".gob") ||
-      StartsWithMagic(file) || FirstNul(file) >= 0) {
+  if (!file.Open(path).ok() || StartsWithMagic(file) || EndsWith(path, ".gsl") ||
+      EndsWith(path, ".gob")) {
     return FileKind::kContainer;
   }
   if (EndsWith(path, ".lay")) return FileKind::kLayout;
+  if (FirstNul(file) >= 0) return FileKind::kContainer;
   uint8_t first = 0;
   return file.size() > 0 && file.ReadAt(0, &first, 1).ok() && first == 'V' ? FileKind::kLayout
                                                                            : FileKind::kGobList;

@@ -30,10 +30,11 @@ Status CheckTextFile(const std::string& path, const std::string& kind);
 
 enum class FileKind { kContainer, kLayout, kGobList };
 
-// The kind a file's name and content suggest: a container when it starts
-// with the magic, holds a NUL byte or is named *.gsl or *.gob; a layout when
-// it is named *.lay or its first line starts with 'V'; else a gob list. A
-// file that cannot be read counts as a container.
+// The kind a file's name and content suggest, the first that fits: a
+// container when it starts with the magic or is named *.gsl or *.gob; a
+// layout when it is named *.lay; a container when it holds a NUL byte; a
+// layout when its first line starts with 'V'; else a gob list. A file that
+// cannot be read counts as a container.
 FileKind GuessFileKind(const std::string& path);
 
 }  // namespace kestav

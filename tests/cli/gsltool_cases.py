@@ -184,9 +184,10 @@ CASES = [
                                    "new.lay"], 1,
          ["gsltool: merge-layouts: abc.lay:2: east offset 'abc' is not a number; read as 0"]),
     Case("check of layouts and gob lists",
-         ["check", "airfield.lay", "abc.lay", "pick.txt", "some.txt", "twice.txt", "none.txt",
-          "upper.txt"], 1,
+         ["check", "airfield.lay", "abc.lay", "binary.lay", "pick.txt", "some.txt", "twice.txt",
+          "none.txt", "upper.txt"], 1,
          ["gsltool: check: abc.lay:2: east offset 'abc' is not a number; read as 0",
+          "gsltool: check: binary.lay: binary data (a NUL byte at offset 33), not a layout",
           "gsltool: check: twice.txt:2: '00000a.gob' is named again (first on line "
           "1); extract-list fails on a repeated name",
           "gsltool: check: none.txt:1: 'hello' is 5 characters long, not a gob name of 10; "
