@@ -74,8 +74,7 @@ int Check(const Session& session, const std::vector<std::string>& files) {
 
 void AddCheckVerb(Verbs& verbs) {
   Verb& v = verbs.Add("check",
-                      "Check libraries against the rules of the format, and layouts and gob "
-                      "lists against their reading rules",
+                      "Check libraries, gob files, layouts and gob lists against their rules",
                       "gsltool check velk.gsl mygobs.gsl airfield.lay pick.txt");
   const auto& files = v.Args("FILE", "libraries, gob files, layouts (*.lay) or gob lists");
   v.Runs([&](Session& s) { return Check(s, files); });
