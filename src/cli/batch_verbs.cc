@@ -1,54 +1,135 @@
 // Verbs over many gobs: merge, split, split-list, extract-list.
-#include <cstdio>
+#include <algorithm>
+#include <set>
 
-#include "cli/library_lookup.h"
+#include "cli/arguments.h"
 #include "cli/verbs.h"
 #include "ops/batch.h"
 #include "ops/gob_list.h"
-#include "ops/platform/file_system.h"
+#include "ops/guarded_batch.h"
+#include "ops/input_kind.h"
+#include "ops/platform/display_text.h"
 
 namespace kestav::cli {
 
 namespace {
 
+constexpr size_t kNamesShown = 10;
+
 std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
 
 int Merge(Session& session, const std::string& source, const std::string& target) {
-  BatchReport r = kestav::Merge(source, target, session.Progress());
+  BatchReport r = GuardedMerge(source, target, session.Progress());
   session.EndProgress();
   const int64_t done = int64_t{r.replaced} + r.added;
-  if (r.status.ok() || done > 0) {
+  if (!r.failed_whole) {
     std::string head = done == r.count ? Gobs(r.count)
                                        : std::to_string(done) + " of " + Gobs(r.count);
-    session.Report(head + " merged into " + target + " (" + std::to_string(r.replaced) +
-                   " replaced, " + std::to_string(r.added) + " added)");
+    session.Report(head + " merged into " + Shortened(target) + " (" +
+                   std::to_string(r.replaced) + " replaced, " + std::to_string(r.added) +
+                   " added)");
   }
   return session.Finish(r.status);
 }
 
 int Split(Session& session, const std::string& source, const std::string& target) {
-  BatchReport r = kestav::Split(source, target, session.Progress());
+  BatchReport r = GuardedSplit(source, target, session.Progress());
   session.EndProgress();
   if (r.status.ok()) {
-    session.Report(Gobs(r.count) + " split from " + target + " (" + std::to_string(r.removed) +
-                   " removed, " + std::to_string(r.count - r.removed) + " not present)");
-  } else if (r.removed > 0) {
+    session.Report(Gobs(r.count) + " split from " + Shortened(target) + " (" +
+                   std::to_string(r.removed) + " removed, " +
+                   std::to_string(r.count - r.removed) + " not present)");
+  } else if (!r.failed_whole) {
     session.Report(std::to_string(r.removed) + " of " + Gobs(r.count) + " removed from " +
-                   target);
+                   Shortened(target));
   }
   return session.Finish(r.status);
 }
 
-int ExtractList(Session& session, const std::string& list, const std::string& library,
-                const std::string& out) {
-  // The first gob of the list is extracted straight to OUT, which a missing
-  // name would leave empty. Make sure that gob is there before OUT is touched;
-  // the rest of the list is the operation's own business.
+// The accepted names of a gob list, in order; the list must be text and
+// name at least one gob.
+Status ReadListNames(const std::string& list, std::vector<std::string>* names) {
+  Status s = CheckTextFile(list, "gob list");
   GobListReader reader;
-  Status s = reader.Open(list);
-  std::string first;
-  if (s.ok() && reader.Next(&first)) s = FindGob(library, first);
-  if (s.ok()) s = kestav::ExtractList(list, library, out);
+  if (s.ok()) s = reader.Open(list);
+  for (std::string name; s.ok() && reader.Next(&name);) names->push_back(name);
+  if (s.ok()) s = reader.status();
+  if (s.ok() && names->empty()) s = Status(Fault::kNothingDone, list, 0, "the list names no gob");
+  return s;
+}
+
+bool Holds(const gsl::Directory& dir, const std::string& name) {
+  return std::any_of(dir.entries.begin(), dir.entries.end(), [&](const gsl::GslDirEntry& e) {
+    return gsl::CompareNames(e.Name(), name) == 0;
+  });
+}
+
+// ", not present: a, b" with at most kNamesShown names.
+std::string NotPresent(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  std::string text = ": ";
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+    text += (i ? ", " : "") + Shortened(names[i]);
+  }
+  if (names.size() > kNamesShown) {
+    text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  }
+  return text;
+}
+
+int SplitList(Session& session, const std::string& list, const std::string& library) {
+  std::vector<std::string> names;
+  gsl::Directory before, after;
+  Status s = ReadListNames(list, &names);
+  if (s.ok()) s = CheckLibraryToChange(library);
+  if (s.ok()) s = CheckContainer(library, &before);
+  if (s.ok()) s = kestav::SplitList(list, library);
+  if (s.ok()) s = CheckContainer(library, &after);
+  if (!s.ok()) return session.Fail(s);
+
+  std::vector<std::string> absent;
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    if (seen.insert(name).second && !Holds(before, name)) absent.push_back(name);
+  }
+  const size_t removed = before.entries.size() - after.entries.size();
+  session.Report(Gobs(static_cast<int64_t>(names.size())) + " split from " + Shortened(library) +
+                 " (" + std::to_string(removed) + " removed, " + std::to_string(absent.size()) +
+                 " not present" + NotPresent(absent) + ")");
+  return kExitOk;
+}
+
+// Every name of the list that the library lacks or the list repeats, each
+// on a line of its own; true when there is none.
+bool AllNamesUsable(const Session& session, const std::vector<std::string>& names,
+                    const std::string& list, const std::string& library,
+                    const gsl::Directory& dir) {
+  bool usable = true;
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    if (!seen.insert(name).second) {
+      usable = false;
+      session.Fail(list, "names " + Shortened(name) + " more than once");
+    } else if (!Holds(dir, name)) {
+      usable = false;
+      session.Fail(Status(Fault::kGobNotFound, library, 0, name));
+    }
+  }
+  return usable;
+}
+
+int ExtractList(Session& session, const std::string& list, const std::string& library,
+                const std::string& out, bool force) {
+  std::vector<std::string> names;
+  gsl::Directory dir;
+  Status s = CheckOutput(out, force, {list, library});
+  if (s.ok()) s = ReadListNames(list, &names);
+  if (s.ok()) s = CheckContainer(library, &dir);
+  if (!s.ok()) return session.Fail(s);
+  if (!AllNamesUsable(session, names, list, library, dir)) return kExitFailed;
+  s = WriteOutput(out, force, [&](const std::string& to) {
+    return kestav::ExtractList(list, library, to);
+  });
   return session.Finish(s);
 }
 
@@ -61,29 +142,39 @@ void AddBatchVerbs(Verbs& verbs) {
                         "gsltool merge mygobs.gsl velk.gsl");
     const auto& source = v.Arg("SOURCE", "library whose gobs are copied");
     const auto& target = v.Arg("TARGET", "library that receives them");
-    v.Runs([&](Session& s) { return Merge(s, source, target); });
+    const auto& backup = v.BackupFlag();
+    v.Runs([&](Session& s) {
+      return s.Changing(target, backup, [&] { return Merge(s, source, target); });
+    });
   }
   {
     Verb& v = verbs.Add("split", "Remove from TARGET every gob that SOURCE holds",
                         "gsltool split mygobs.gsl velk.gsl");
     const auto& source = v.Arg("SOURCE", "library whose gob names are removed");
     const auto& target = v.Arg("TARGET", "library they are removed from");
-    v.Runs([&](Session& s) { return Split(s, source, target); });
+    const auto& backup = v.BackupFlag();
+    v.Runs([&](Session& s) {
+      return s.Changing(target, backup, [&] { return Split(s, source, target); });
+    });
   }
   {
     Verb& v = verbs.Add("split-list", "Remove from LIBRARY every gob a gob list names",
                         "gsltool split-list old-gobs.txt velk.gsl");
     const auto& list = v.Arg("LIST", "text file, one gob name a line");
     const auto& library = v.Arg("LIBRARY", "library to change");
-    v.Runs([&](Session& s) { return s.Finish(SplitList(list, library)); });
+    const auto& backup = v.BackupFlag();
+    v.Runs([&](Session& s) {
+      return s.Changing(library, backup, [&] { return SplitList(s, list, library); });
+    });
   }
   {
     Verb& v = verbs.Add("extract-list", "Build a new library from the gobs a gob list names",
                         "gsltool extract-list airfield-gobs.txt velk.gsl airfield.gsl");
     const auto& list = v.Arg("LIST", "text file, one gob name a line");
     const auto& library = v.Arg("LIBRARY", "library to take the gobs from");
-    const auto& out = v.Arg("OUT", "library to write (replaced if it exists)");
-    v.Runs([&](Session& s) { return ExtractList(s, list, library, out); });
+    const auto& out = v.Arg("OUT", "library to write (an existing one only with -f)");
+    const auto& force = v.ForceFlag();
+    v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force); });
   }
 }
 

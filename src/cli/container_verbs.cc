@@ -1,24 +1,40 @@
 // Verbs over single gobs: get, add, remove, empty.
-#include "cli/library_lookup.h"
+#include "cli/arguments.h"
 #include "cli/verbs.h"
 #include "container/empty_gob.h"
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
 #include "container/entry_remove.h"
-#include "ops/platform/file_system.h"
+#include "container/gsl_format.h"
+#include "ops/input_kind.h"
+#include "ops/platform/display_text.h"
 
 namespace kestav::cli {
 
 namespace {
 
-int Get(Session& session, const std::string& name, const std::string& library,
-        const std::string& out) {
-  // The extraction creates its output before it looks for the gob, so a
-  // wrong name would leave an empty OUT behind and an output that is the
-  // library itself would cut the library to nothing. Look first.
-  if (fs::SameFile(library, out)) return session.Fail(out, "is the library itself");
-  Status s = FindGob(library, name);
-  if (s.ok()) s = GetGob(name, library, out);
+int Add(Session& session, const std::string& gob, const std::string& library) {
+  Status s = CheckGobFile(gob, "use merge");
+  if (s.ok()) s = CheckLibraryToChange(library);
+  if (s.ok()) s = AddGob(gob, library);
+  return session.Finish(s);
+}
+
+int Remove(Session& session, const std::string& name, const std::string& library) {
+  Status s = CheckLibraryToChange(library);
+  if (s.ok()) s = RemGob(name, library);
+  return session.Finish(s);
+}
+
+int Empty(Session& session, const std::string& name, const std::string& out, bool force) {
+  if (name.size() >= gsl::kNameSize) {
+    return session.Fail(out, "gob name '" + Shortened(name) + "' is longer than " +
+                                 std::to_string(gsl::kNameSize - 1) + " bytes");
+  }
+  Status s = CheckOutput(out, force, {});
+  if (s.ok()) {
+    s = WriteOutput(out, force, [&](const std::string& to) { return CreateEmptyGob(name, to); });
+  }
   return session.Finish(s);
 }
 
@@ -28,31 +44,42 @@ void AddContainerVerbs(Verbs& verbs) {
   {
     Verb& v = verbs.Add("get", "Copy one gob out of a library into a gob file",
                         "gsltool get 1e0630.gob velk.gsl 1e0630.gob");
-    const auto& name = v.Arg("NAME", "name of the gob, e.g. 1e0630.gob");
+    const auto& name = v.NameArg("NAME", "name of the gob, e.g. 1e0630.gob");
     const auto& library = v.Arg("LIBRARY", "library to read");
-    const auto& out = v.Arg("OUT.gob", "gob file to write (replaced if it exists)");
-    v.Runs([&](Session& s) { return Get(s, name, library, out); });
+    const auto& out = v.Arg("OUT.gob", "gob file to write (an existing one only with -f)");
+    const auto& force = v.ForceFlag();
+    v.Runs([&](Session& s) {
+      return WriteFromLibrary(s, name, library, out, force,
+                              [&](const std::string& to) { return GetGob(name, library, to); });
+    });
   }
   {
     Verb& v = verbs.Add("add", "Insert a gob file into a library (its name must be new there)",
                         "gsltool add 1e0630.gob velk.gsl");
     const auto& gob = v.Arg("GOB", "gob file to insert");
     const auto& library = v.Arg("LIBRARY", "library to change");
-    v.Runs([&](Session& s) { return s.Finish(AddGob(gob, library)); });
+    const auto& backup = v.BackupFlag();
+    v.Runs([&](Session& s) {
+      return s.Changing(library, backup, [&] { return Add(s, gob, library); });
+    });
   }
   {
     Verb& v = verbs.Add("remove", "Remove one gob from a library",
                         "gsltool remove 1e0630.gob velk.gsl");
-    const auto& name = v.Arg("NAME", "name of the gob to remove");
+    const auto& name = v.NameArg("NAME", "name of the gob to remove");
     const auto& library = v.Arg("LIBRARY", "library to change");
-    v.Runs([&](Session& s) { return s.Finish(RemGob(name, library)); });
+    const auto& backup = v.BackupFlag();
+    v.Runs([&](Session& s) {
+      return s.Changing(library, backup, [&] { return Remove(s, name, library); });
+    });
   }
   {
     Verb& v = verbs.Add("empty", "Write a gob file that holds only a placeholder object",
                         "gsltool empty 1e0630.gob 1e0630.gob");
-    const auto& name = v.Arg("NAME", "name to store in the gob, at most 19 bytes");
-    const auto& out = v.Arg("OUT.gob", "gob file to write (replaced if it exists)");
-    v.Runs([&](Session& s) { return s.Finish(CreateEmptyGob(name, out)); });
+    const auto& name = v.NameArg("NAME", "name to store in the gob, 1 to 19 bytes");
+    const auto& out = v.Arg("OUT.gob", "gob file to write (an existing one only with -f)");
+    const auto& force = v.ForceFlag();
+    v.Runs([&](Session& s) { return Empty(s, name, out, force); });
   }
 }
 

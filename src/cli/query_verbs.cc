@@ -1,14 +1,15 @@
-// Verbs that only look: list, check, show.
+// Verbs that only look: list and show.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "cli/library_lookup.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
 #include "geo/degrees_text.h"
 #include "geo/layout_object.h"
 #include "geo/object_record.h"
+#include "ops/input_kind.h"
 #include "ops/library_check.h"
 #include "ops/platform/byte_stream.h"
 
@@ -49,7 +50,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows,
       if (c > 0) line += "  ";
       line += right_aligned[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);
     }
-    std::printf("%s\n", line.c_str());
+    Print(line + "\n");
   }
 }
 
@@ -91,7 +92,7 @@ int List(Session& session, const std::string& library, bool json) {
                           {"length", file.size()},
                           {"gobs", gobs}};
     // Names that are not UTF-8 come out with U+FFFD rather than failing.
-    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    Print(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     return kExitOk;
   }
   std::vector<std::vector<std::string>> rows = {
@@ -106,27 +107,6 @@ int List(Session& session, const std::string& library, bool json) {
   return kExitOk;
 }
 
-int Check(Session& session, const std::vector<std::string>& libraries) {
-  int result = kExitOk;
-  for (const std::string& library : libraries) {
-    LibraryCheck check;
-    Status s = CheckLibrary(library, &check);
-    if (!s.ok()) {
-      result = session.Fail(s);
-      continue;
-    }
-    for (const LibraryFinding& finding : check.findings) {
-      result = session.Fail(library, finding.Describe());
-    }
-    if (check.sound()) {
-      session.Report(library + ": ok, " + std::to_string(check.entry_count) +
-                     (check.entry_count == 1 ? " gob, " : " gobs, ") +
-                     std::to_string(check.file_bytes) + " bytes");
-    }
-  }
-  return result;
-}
-
 int Show(Session& session, const std::string& file_name, const std::string& gob_name) {
   io::FileReader file;
   gsl::Directory dir;
@@ -136,10 +116,8 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
 
   const gsl::GslDirEntry* entry = nullptr;
   if (gob_name.empty()) {
-    if (dir.entries.size() != 1) {
-      return session.Fail(file_name, "holds " + std::to_string(dir.entries.size()) +
-                                         " gobs; name the one to show");
-    }
+    s = CheckGobFile(file_name, "name the gob to show");
+    if (!s.ok()) return session.Fail(s);
     entry = &dir.entries[0];
   } else {
     for (const gsl::GslDirEntry& e : dir.entries) {
@@ -175,17 +153,12 @@ void AddQueryVerbs(Verbs& verbs) {
     const auto& json = v.Flag("--json", "print JSON for scripts instead of a table");
     v.Runs([&](Session& s) { return List(s, library, json); });
   }
-  {
-    Verb& v = verbs.Add("check", "Check libraries against the rules of the format",
-                        "gsltool check velk.gsl mygobs.gsl");
-    const auto& libraries = v.Args("LIBRARY", "libraries or gob files to check");
-    v.Runs([&](Session& s) { return Check(s, libraries); });
-  }
+  AddCheckVerb(verbs);  // listed between list and show
   {
     Verb& v = verbs.Add("show", "Show the objects of a gob as a table",
                         "gsltool show velk.gsl 1e0630.gob    (or: gsltool show 1e0630.gob)");
     const auto& file = v.Arg("GOB_OR_LIBRARY", "gob file, or library with NAME");
-    const auto& name = v.OptionalArg("NAME", "gob to show; needed when the file holds several");
+    const auto& name = v.NameArg("NAME", "gob to show; needed when the file holds several", false);
     v.Runs([&](Session& s) { return Show(s, file, name); });
   }
 }

@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+#include "cli/standard_output.h"
+#include "ops/platform/backup.h"
+#include "ops/platform/display_text.h"
+#include "ops/platform/file_system.h"
+
 namespace kestav::cli {
 
 namespace {
@@ -13,21 +18,57 @@ constexpr auto kBarDelay = std::chrono::milliseconds(300);
 constexpr auto kBarInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
 
+// "FILE:LINE", or FILE alone for line 0 (the file as a whole).
+std::string FileAndLine(const std::string& file, int line) {
+  return Shortened(file) + (line > 0 ? ":" + std::to_string(line) : "");
+}
+
 }  // namespace
 
 int Session::Fail(const Status& status) const {
-  std::fprintf(stderr, "gsltool: %s: %s\n", verb_.c_str(), status.Describe().c_str());
+  // Only the names in a reason are echoes; other details are sentences.
+  const bool names_a_gob =
+      status.fault() == Fault::kGobNotFound || status.fault() == Fault::kGobPresent;
+  Status shown(status.fault(), Shortened(status.file()), status.error_number(),
+               names_a_gob ? Shortened(status.detail()) : status.detail());
+  std::fprintf(stderr, "gsltool: %s: %s\n", verb_.c_str(), shown.Describe().c_str());
   return kExitFailed;
 }
 
 int Session::Fail(const std::string& file, const std::string& reason) const {
-  std::fprintf(stderr, "gsltool: %s: %s%s%s\n", verb_.c_str(), file.c_str(),
+  std::fprintf(stderr, "gsltool: %s: %s%s%s\n", verb_.c_str(), Shortened(file).c_str(),
                file.empty() ? "" : ": ", reason.c_str());
   return kExitFailed;
 }
 
+int Session::FailAt(const std::string& file, int line, const std::string& text) const {
+  std::fprintf(stderr, "gsltool: %s: %s: %s\n", verb_.c_str(), FileAndLine(file, line).c_str(),
+               text.c_str());
+  return kExitFailed;
+}
+
+void Session::WarnAt(const std::string& file, int line, const std::string& text) const {
+  std::fprintf(stderr, "gsltool: %s: %s: warning: %s\n", verb_.c_str(),
+               FileAndLine(file, line).c_str(), text.c_str());
+}
+
 void Session::Report(const std::string& line) const {
-  if (!quiet_) std::printf("%s\n", line.c_str());
+  if (!quiet_) Print(line + "\n");
+}
+
+int Session::Changing(const std::string& library, bool backup,
+                      const std::function<int()>& edit) const {
+  if (!backup) return edit();
+  fs::BackupScope scope;
+  const int result = edit();
+  if (!scope.kept().empty()) {
+    // The name beside the library as the user spelled it, unless a link led
+    // elsewhere.
+    const std::string& kept = scope.kept().front();
+    const std::string shown = fs::SameFile(library + ".bak", kept) ? library + ".bak" : kept;
+    Report("previous " + Shortened(library) + " kept as " + Shortened(shown));
+  }
+  return result;
 }
 
 BatchProgress Session::Progress() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ops/batch.h"
@@ -25,14 +26,23 @@ class Session {
   bool quiet() const { return quiet_; }
 
   // "gsltool: VERB: FILE: reason" on standard error; returns kExitFailed.
+  // Long paths and gob names are shortened.
   int Fail(const Status& status) const;
   // The same for a message the caller words itself.
   int Fail(const std::string& file, const std::string& reason) const;
+  // "gsltool: VERB: FILE:LINE: text" (no ":LINE" for line 0), as a failure
+  // or with "warning: " before the text.
+  int FailAt(const std::string& file, int line, const std::string& text) const;
+  void WarnAt(const std::string& file, int line, const std::string& text) const;
   // kExitOk, or the failure of status.
   int Finish(const Status& status) const { return status.ok() ? kExitOk : Fail(status); }
 
   // A line of report on standard output, unless quiet.
   void Report(const std::string& line) const;
+
+  // Runs an edit of `library`; with `backup`, the first replacement of the
+  // library keeps the previous file as LIBRARY.bak, and the report says so.
+  int Changing(const std::string& library, bool backup, const std::function<int()>& edit) const;
 
   // A progress bar on standard error for a batch, drawn only when standard
   // error is a terminal, the session is not quiet and the batch has run for

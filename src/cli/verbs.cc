@@ -14,6 +14,15 @@ const std::string& Verb::OptionalArg(const std::string& name, const std::string&
   return value;
 }
 
+const std::string& Verb::NameArg(const std::string& name, const std::string& help,
+                                 bool required) {
+  const std::string& value = required ? Arg(name, help) : OptionalArg(name, help);
+  command_->get_option(name)->check(CLI::Validator(
+      [](std::string& text) { return text.empty() ? std::string("the gob name is empty") : ""; },
+      ""));
+  return value;
+}
+
 const std::vector<std::string>& Verb::Args(const std::string& name, const std::string& help) {
   std::vector<std::string>& values = lists_.emplace_back();
   command_->add_option(name, values, help)->required()->type_name("");

@@ -23,6 +23,17 @@ class Verb {
   const std::string& Arg(const std::string& name, const std::string& help);
   // An optional one, empty when not given.
   const std::string& OptionalArg(const std::string& name, const std::string& help);
+  // A gob name, required or optional; an empty name is refused.
+  const std::string& NameArg(const std::string& name, const std::string& help,
+                             bool required = true);
+  // The flags that several verbs share.
+  const bool& ForceFlag() { return Flag("-f,--force", "replace OUT if it exists"); }
+  const bool& StrictFlag() {
+    return Flag("--strict", "fail, writing nothing, where the layout rules would warn");
+  }
+  const bool& BackupFlag() {
+    return Flag("--backup", "keep the previous library as LIBRARY.bak (one generation)");
+  }
   // A list of one or more positional arguments.
   const std::vector<std::string>& Args(const std::string& name, const std::string& help);
   // A flag of this verb only.
@@ -62,6 +73,7 @@ void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
-void AddQueryVerbs(Verbs& verbs);    // list, check, show
+void AddQueryVerbs(Verbs& verbs);      // list, check, show
+void AddCheckVerb(Verbs& verbs);       // check, added by AddQueryVerbs
 
 }  // namespace kestav::cli

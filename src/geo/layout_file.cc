@@ -11,9 +11,6 @@ namespace {
 
 using Ext = long double;
 
-// Lines shorter than this (line end included) end the objects.
-constexpr size_t kShortestObjectLine = 8;
-
 bool IsSeparator(char c) { return c == ',' || c == ' '; }
 
 // The number after the hemisphere letter; a field too short to have one
@@ -34,17 +31,19 @@ std::string GetField(const char* line, int n) {
   return std::string(p, end);
 }
 
-long double ParseNumber(const char* text) {
+long double ParseNumber(const char* text, char** end) {
   locale_t c_locale = io::CLocale();
-  return c_locale ? strtold_l(text, nullptr, c_locale) : std::strtold(text, nullptr);
+  return c_locale ? strtold_l(text, end, c_locale) : std::strtold(text, end);
 }
 
-Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference) {
+Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference,
+                          LayoutDiagnostics* diagnostics) {
   std::string line;
   if (!in.ReadLine(&line)) {
     if (!in.status().ok()) return in.status();
     return Status(Fault::kEmptyLayout, in.path());
   }
+  if (diagnostics) diagnostics->Piece(line);
   const char* text = line.c_str();
   // Field 0 holds the version ("V1.0") and is not used.
   std::string lat_degrees = GetField(text, 1);
@@ -59,16 +58,23 @@ Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference) {
 
   reference->latitude = lat_sign * Ext{lat};
   reference->longitude = lon_sign * Ext{lon};
+  if (diagnostics) diagnostics->ReferenceLine(text, *reference);
   return Status::Ok();
 }
 
 Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
-                         std::vector<LayoutObject>* table) {
+                         std::vector<LayoutObject>* table, LayoutDiagnostics* diagnostics) {
   double lon_scale = DegreesPerMeterLon(reference.latitude);
   std::string line;
+  bool ended_short = false;
   while (table->size() < kMaxLayoutObjects && in.ReadLine(&line)) {
+    if (diagnostics) diagnostics->Piece(line);
     const char* text = line.c_str();
-    if (std::strlen(text) < kShortestObjectLine) break;
+    if (std::strlen(text) < kShortestObjectLine) {
+      if (diagnostics) diagnostics->ShortLine(line, in);
+      ended_short = true;
+      break;
+    }
     LayoutObject object;
     object.name = ClipObjectName(GetField(text, 0));
     object.east = ParseNumber(GetField(text, 1).c_str());
@@ -76,18 +82,28 @@ Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
     object.heading = ParseNumber(GetField(text, 3).c_str());
     object.latitude = Ext{object.north} * Ext{kDegreesPerMeterLat} + Ext{reference.latitude};
     object.longitude = Ext{object.east} * Ext{lon_scale} + Ext{reference.longitude};
+    if (diagnostics) diagnostics->ObjectLine(text, object);
     table->push_back(std::move(object));
+  }
+  if (diagnostics && !ended_short && table->size() >= kMaxLayoutObjects) {
+    diagnostics->TableFull(in);
   }
   return in.status();
 }
 
 Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
-                      std::vector<LayoutObject>* table) {
+                      std::vector<LayoutObject>* table, std::vector<LineFinding>* findings) {
   io::TextReader in;
   Status s = in.Open(path);
   if (!s.ok()) return s;
-  s = ReadReferencePoint(in, reference);
-  if (s.ok() && table != nullptr) s = ReadLayoutObjects(in, *reference, table);
+  LayoutDiagnostics diagnostics(findings);
+  LayoutDiagnostics* watch = findings ? &diagnostics : nullptr;
+  s = ReadReferencePoint(in, reference, watch);
+  if (s.ok() && table != nullptr) {
+    const size_t before = table->size();
+    s = ReadLayoutObjects(in, *reference, table, watch);
+    if (s.ok() && watch) watch->EndOfObjects(table->size() - before);
+  }
   in.Close();
   return s;
 }

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "geo/layout_diagnostics.h"
 #include "geo/layout_object.h"
 #include "ops/platform/status.h"
 #include "ops/platform/text_file.h"
 
 namespace kestav::geo {
+
+// Lines shorter than this (line end included) end the objects.
+inline constexpr size_t kShortestObjectLine = 8;
 
 // Field n (from 0) of a line: the text after the n-th ',' or ' ' up to the
 // next ',', ' ', CR, LF or the end of the line; empty when the line has fewer
@@ -23,23 +27,33 @@ namespace kestav::geo {
 std::string GetField(const char* line, int n);
 
 // The number a text starts with, as strtold reads it in the "C" locale: white
-// space, sign, digits, point, exponent; 0 when there is none.
-long double ParseNumber(const char* text);
+// space, sign, digits, point, exponent; 0 when there is none. `end`, when
+// given, receives where the number ends (text itself when there is none).
+long double ParseNumber(const char* text, char** end = nullptr);
 
 // Reads the first line. Only an uppercase 'S' or 'W' makes a hemisphere
 // negative; the degrees start at the second character of their field,
 // whatever the first one is. Fails with kEmptyLayout when there is no line.
-Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference);
+//
+// With `diagnostics` the readers also report what the rules take silently;
+// the values read stay the same.
+Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference,
+                          LayoutDiagnostics* diagnostics = nullptr);
 
 // Appends the objects of the following lines until the table holds
 // kMaxLayoutObjects. Every object is placed with the longitude scale of the
-// reference latitude.
+// reference latitude. With `diagnostics`, the lines after the stopping point
+// are read as well, to say what was left out.
 Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
-                         std::vector<LayoutObject>* table);
+                         std::vector<LayoutObject>* table,
+                         LayoutDiagnostics* diagnostics = nullptr);
 
 // Opens a layout, reads its reference point and, when table is not null,
-// appends its objects; the file is closed again before this returns.
+// appends its objects; the file is closed again before this returns. With
+// `findings`, every place where the rules read something other than the
+// file seems to say is appended there, with its line.
 Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
-                      std::vector<LayoutObject>* table);
+                      std::vector<LayoutObject>* table,
+                      std::vector<LineFinding>* findings = nullptr);
 
 }  // namespace kestav::geo

@@ -19,6 +19,9 @@ struct BatchReport {
   int32_t added = 0;     // merge: gobs new to the target
   int32_t removed = 0;   // split: gobs taken out of the target
   Status status;         // the first failure met, if any (the batch goes on)
+  // Set by the guarded batches (guarded_batch.h): nothing was done, so the
+  // count stands for nothing; status says why.
+  bool failed_whole = false;
 };
 
 // Puts every gob of source into target, replacing gobs of the same name.

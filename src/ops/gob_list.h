@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ops/platform/status.h"
 #include "ops/platform/text_file.h"
@@ -13,6 +14,15 @@ namespace kestav {
 
 // Cuts a line at its first carriage return or line feed.
 void StripLineEnds(std::string* line);
+
+// Reads a gob list as the list operations do and says, line by line, what
+// they would skip or take other than a person may mean: a line that is not
+// ten characters long (blank lines and lines starting with '#' excepted), a
+// name not of the form six lowercase hexadecimal digits and ".gob", a name
+// named twice, a line split by the length limit, a list without a name.
+// `names`, when given, receives the accepted names in order.
+Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findings,
+                    std::vector<std::string>* names = nullptr);
 
 class GobListReader {
  public:

@@ -17,7 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "ops/guarded_batch.h"
+#include "ops/platform/backup.h"
 #include "ui/platform_services.h"
+#include "ui/run_report.h"
 
 namespace kestav::ui {
 
@@ -63,10 +66,8 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       program_dir_(std::move(program_dir)),
-      add_([](const std::string& source, const std::string& target,
-              const BatchProgress& progress) { return Merge(source, target, progress); }),
-      remove_([](const std::string& source, const std::string& target,
-                 const BatchProgress& progress) { return Split(source, target, progress); }) {
+      add_(GuardedMerge),
+      remove_(GuardedSplit) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Kestav"));
   setFixedSize(365, 308);
@@ -182,16 +183,15 @@ void TForm1::ShowProgress() {
 }
 
 void TForm1::RunBatch(const BatchOperation& operation, const QString& last_word) {
-  int files = 0;
-  int64_t gobs = 0;  // counts read from file headers: their sum must not overflow
-  std::vector<std::string> problems;
-
+  RunReport report;
+  report.set_program_dir(program_dir_);
   running_ = true;
   SetProgressMaximum(ListBox1->count());
   SetButtonsEnabled(false);
 
   // A case-insensitive file system would open a "VELK.GSL" for "velk.gsl".
-  const std::string target = program_dir_ + ResolveNameIgnoringCase(program_dir_, kDefaultLibrary);
+  const std::string target_name = ResolveNameIgnoringCase(program_dir_, kDefaultLibrary);
+  const std::string target = program_dir_ + target_name;
   QElapsedTimer since_repaint;
   since_repaint.start();
   const BatchProgress progress = [&](int64_t, int64_t) {
@@ -200,39 +200,30 @@ void TForm1::RunBatch(const BatchOperation& operation, const QString& last_word)
     since_repaint.restart();
   };
 
-  for (int i = 0; i < ListBox1->count(); ++i) {
-    ProgressBar1->setValue(i + 1);
-    const bool selected = ListBox1->item(i)->isSelected();
-    if (selected || since_repaint.elapsed() >= kRepaintInterval) {
-      ShowProgress();  // before a library that may take long
-      since_repaint.restart();
-    }
-    if (!selected) continue;
-    ++files;
-    const std::string source = program_dir_ + ItemFileName(i);
-    BatchReport report = operation(source, target, progress);
-    gobs += report.count;
-    if (!report.status.ok()) {
-      std::string problem = report.status.Describe();
-      if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
-        problems.push_back(std::move(problem));
+  {
+    // The default library as it was before this run, whatever the run does.
+    fs::BackupScope backups;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      ProgressBar1->setValue(i + 1);
+      const bool selected = ListBox1->item(i)->isSelected();
+      if (selected || since_repaint.elapsed() >= kRepaintInterval) {
+        ShowProgress();  // before a library that may take long
+        since_repaint.restart();
       }
+      if (!selected) continue;
+      const std::string name = ItemFileName(i);
+      report.Add(name, operation(program_dir_ + name, target, progress));
+    }
+    if (!backups.kept().empty()) {
+      const std::string& kept = backups.kept().front();
+      report.KeptBackup(target_name, kept.substr(DirectoryPart(kept).size()));
     }
   }
 
-  QString text = QStringLiteral("%1 gob files processed\n\n%2 gob areas %3")
-                     .arg(files)
-                     .arg(static_cast<qlonglong>(gobs))
-                     .arg(last_word);
-  // The counts say what the libraries held; a failure must not pass for success.
-  if (!problems.empty()) {
-    text += QStringLiteral("\n\nSome gobs could not be processed:");
-    for (const std::string& problem : problems) {
-      text += QLatin1Char('\n') + QFile::decodeName(QByteArray::fromStdString(problem));
-    }
-  }
-  ShowMessage(FocusWindow(), text, QStringLiteral("Kestav"),
-              problems.empty() ? MessageKind::kInformation : MessageKind::kWarning);
+  ShowMessage(FocusWindow(), QFile::decodeName(QByteArray::fromStdString(report.Text(
+                                 last_word.toStdString()))),
+              QStringLiteral("Kestav"),
+              report.HasProblems() ? MessageKind::kWarning : MessageKind::kInformation);
   SetButtonsEnabled(true);
   running_ = false;
 }

@@ -24,7 +24,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Merge or Split, or a stand-in for them in tests.
+  // GuardedMerge or GuardedSplit, or a stand-in for them in tests.
   using BatchOperation = std::function<BatchReport(
       const std::string& source, const std::string& target, const BatchProgress& progress)>;
 
@@ -63,7 +63,7 @@ class TForm1 : public QWidget {
   // The maximum that Add or Remove gave the progress bar: the item count.
   int ProgressMaximum() const { return progress_maximum_; }
 
-  // Replaces Merge and Split, for tests that watch a run from inside.
+  // Replaces the two batches, for tests that watch a run from inside.
   void SetBatchOperations(BatchOperation add, BatchOperation remove);
 
  protected:

@@ -3,73 +3,23 @@
 
 Usage: gsltool_test.py PATH_TO_GSLTOOL [TestClass ...]
 
-Containers are built here byte by byte, independently of the code under test.
+Containers are built byte by byte (gsl_bytes.py), independently of the code
+under test.
 """
 
 import json
 import os
 import shutil
 import stat
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
+import gsltool_cases
+from gsl_bytes import MAST, container, gob, library, record
+
 GSLTOOL = None  # set from the command line
-
-MAGIC = b"BSGIAB3\0"
-
-# One object record: "mast" at N35 30', E139 15', heading -45.
-MAST = bytes.fromhex(
-    "0400 6d617374"
-    "cdcd d89f ae323c00"
-    "cdcd b085 5bb00563"
-    "cdcd 0000 00000000 00000000 00000000"
-    "000000e0")
-RECORD_TAIL = MAST[6:]  # position and heading, shared by the records below
-
-
-def record(name):
-    """An object record at the mast's position, under another name."""
-    return struct.pack("<H", len(name)) + name + RECORD_TAIL
-
-
-def container(entries, length=None, data=b"", count=None, file_size=None, magic=MAGIC):
-    """A container: header, the entries (offset, size, length, name) and data.
-
-    The data follows the directory; the file is zero-filled up to `length`.
-    count and file_size default to the true values."""
-    directory = b"".join(
-        struct.pack("<III", off, size, ln) + name.ljust(20, b"\0")[:20]
-        for off, size, ln, name in entries)
-    body = directory + data
-    total = max(24 + len(body), length or 0)
-    body = body.ljust(total - 24, b"\0")
-    head = magic + struct.pack(
-        "<IIII", 100, len(entries) if count is None else count,
-        total if file_size is None else file_size, 2560)
-    return head + body
-
-
-def library(gobs):
-    """A sound library of (name, block) pairs, given in directory order.
-
-    The blocks lie one after another on multiples of 32, after the 8 bytes
-    that follow the directory; the file ends right after the last block."""
-    position = 32 * (len(gobs) + 1)
-    entries, data = [], bytearray(8)
-    for i, (name, block) in enumerate(gobs):
-        entries.append((position, len(block), len(block), name))
-        data += block
-        if i + 1 < len(gobs):
-            data += b"\0" * (-len(block) % 32)
-        position += len(block) + (-len(block) % 32)
-    return container(entries, data=bytes(data))
-
-
-def gob(name, block):
-    return library([(name, block)])
 
 
 class GsltoolTest(unittest.TestCase):
@@ -160,7 +110,7 @@ class SessionTest(GsltoolTest):
                          "3 gobs merged into velk.gsl (1 replaced, 2 added)\n")
         self.assertEqual(self.names("velk.gsl"),
                          ["00000a.gob", "00000b.gob", "00000c.gob", "00000d.gob"])
-        self.ok("get", "00000a.gob", "velk.gsl", "out.gob")
+        self.ok("get", "-f", "00000a.gob", "velk.gsl", "out.gob")
         self.assertEqual(self.read("out.gob"), gob(*new_a))
         self.ok("check", "velk.gsl")
 
@@ -215,7 +165,7 @@ class FailuresTest(GsltoolTest):
 
     def test_missing_gob_leaves_the_output_alone(self):
         self.write("out.gob", b"precious")
-        lines = self.fails("get", "1e0630.gob", "velk.gsl", "out.gob")
+        lines = self.fails("get", "-f", "1e0630.gob", "velk.gsl", "out.gob")
         self.assertEqual(lines, ["gsltool: get: velk.gsl: gob 1e0630.gob not in velk.gsl"])
         self.assertEqual(self.read("out.gob"), b"precious")
         # Names are matched byte for byte: case counts.
@@ -249,7 +199,7 @@ class FailuresTest(GsltoolTest):
     def test_output_that_is_the_input(self):
         # Extracting over the library itself would cut it to nothing first.
         lines = self.fails("get", "00000a.gob", "velk.gsl", "./velk.gsl")
-        self.assertEqual(lines, ["gsltool: get: ./velk.gsl: is the library itself"])
+        self.assertEqual(lines, ["gsltool: get: ./velk.gsl: is also an input; not replaced"])
         self.fails("merge", "velk.gsl", "velk.gsl")
         self.assertEqual(self.read("velk.gsl"), self.lib)
 
@@ -257,7 +207,7 @@ class FailuresTest(GsltoolTest):
         # A first name that is missing fails before the output is touched.
         self.write("out.gsl", b"precious")
         self.write("list.txt", "1e0630.gob\n00000a.gob\n")
-        self.assertEqual(self.fails("extract-list", "list.txt", "velk.gsl", "out.gsl"),
+        self.assertEqual(self.fails("extract-list", "-f", "list.txt", "velk.gsl", "out.gsl"),
                          ["gsltool: extract-list: velk.gsl: gob 1e0630.gob not in velk.gsl"])
         self.assertEqual(self.read("out.gsl"), b"precious")
         # A list without a single name is a failure, not a silent success.
@@ -285,7 +235,7 @@ class UsageTest(GsltoolTest):
              "gsltool: get: OUT.gob is required (see gsltool get --help)"),
             (["add", "a", "b", "c"], "gsltool: add: "),
             (["list", "--bogus", "velk.gsl"], "gsltool: list: "),
-            (["check"], "gsltool: check: LIBRARY is required"),
+            (["check"], "gsltool: check: FILE is required"),
         ]
         for args, start in cases:
             with self.subTest(args=args):
@@ -409,7 +359,8 @@ class ListAndShowTest(GsltoolTest):
         self.ok("get", "00000a.gob", "velk.gsl", "a.gob")
         self.assertEqual(self.ok("show", "a.gob").splitlines(), table)
         self.assertEqual(self.fails("show", "velk.gsl"),
-                         ["gsltool: show: velk.gsl: holds 2 gobs; name the one to show"])
+                         ["gsltool: show: velk.gsl: holds 2 gobs; not a gob file (name the gob "
+                          "to show)"])
         self.assertEqual(self.fails("show", "velk.gsl", "00000z.gob"),
                          ["gsltool: show: velk.gsl: gob 00000z.gob not in velk.gsl"])
 
@@ -456,6 +407,68 @@ class LayoutsTest(GsltoolTest):
         self.fails("merge-layouts", "nothere.lay", "empty.lay", "out.lay")
         for name in ("x.lay", "out.lay"):
             self.assertFalse(os.path.exists(self.path(name)), name)
+
+
+class CommandTableTest(GsltoolTest):
+    """The table of gsltool_cases.py: each command on a fresh folder, with its
+    exit status, messages, output and the bytes of every file after it."""
+
+    def fill(self):
+        for name, data in gsltool_cases.FIXTURE.items():
+            self.write(name, data)
+        for name in gsltool_cases.DIRECTORIES:
+            os.mkdir(self.path(name))
+
+    def snapshot(self):
+        """Every file of the folder (not the scratch directory) and its bytes."""
+        files = {}
+        for root, dirs, names in os.walk(self.dir):
+            dirs[:] = [d for d in dirs if d != "tmp"]
+            for name in names:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.dir)] = f.read()
+        return files
+
+    def run_case(self, case):
+        if case.setup:
+            case.setup(self.path)
+        before = self.snapshot()
+        if case.stdout_to:
+            with open(case.stdout_to, "w") as sink:
+                r = subprocess.run([GSLTOOL, *case.args], cwd=self.dir, env=self.env, text=True,
+                                   stdout=sink, stderr=subprocess.PIPE, timeout=60)
+        else:
+            r = self.run_tool(*case.args)
+        self.assertEqual(r.returncode, case.code, r.stderr)
+        lines = r.stderr.splitlines()
+        self.assertEqual(len(lines), len(case.err), lines)
+        for line, expected in zip(lines, case.err):
+            if isinstance(expected, str):
+                self.assertEqual(line, expected)
+            else:
+                self.assertRegex(line, expected)
+        if case.out is not None:
+            self.assertEqual(r.stdout, case.out)
+
+        after = self.snapshot()
+        for name in sorted(set(before) | set(after) | set(case.changed)):
+            expected = case.changed.get(name, before.get(name))
+            if expected is None:
+                self.assertNotIn(name, after, "a file left behind")
+            elif callable(expected):
+                self.assertIn(name, after)
+                self.assertTrue(expected(after[name]), f"{name}: {after[name][:80]!r}")
+            else:
+                self.assertEqual(after.get(name), expected, name)
+
+    def test_commands(self):
+        for case in gsltool_cases.CASES:
+            with self.subTest(case.label):
+                shutil.rmtree(self.dir)
+                os.makedirs(self.path("tmp"))
+                self.fill()
+                self.run_case(case)
 
 
 if __name__ == "__main__":

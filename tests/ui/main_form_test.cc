@@ -133,8 +133,9 @@ class MainFormTest : public QObject {
   void addAndRemoveRunOverTheSelection();
   void emptyListShowsAStillEmptyBar();
   void defaultLibraryInOtherLetterCase();
-  void failuresAreReportedBesideTheCounts();
-  void countsBeyond32BitsAreSummedExactly();
+  void librariesThatFailWholeCountNothing_data();
+  void librariesThatFailWholeCountNothing();
+  void eachRunKeepsTheLibraryBeforeIt();
   void fileNamesThatAreNotUtf8();
   void windowRepaintsAndStaysOpenDuringARun();
   void textsFitTheirControls();
@@ -221,17 +222,20 @@ void MainFormTest::addAndRemoveRunOverTheSelection_data() {
   QTest::addColumn<QString>("report");
   QTest::addColumn<QStringList>("velk_after");
 
+  // A run that changes velk.gsl keeps the library as it was before.
+  const QString kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
+
   // The libraries: A holds 3 gobs, B 5 and C 2; C's gobs are never in velk.gsl.
   QTest::newRow("add two of three") << true << QStringList{"0a0001.gob", "a00002.gob"}
                                     << QStringList{"A.gsl", "B.gsl"}
-                                    << "2 gob files processed\n\n8 gob areas inserted"
+                                    << "2 gob files processed\n\n8 gob areas inserted" + kept
                                     << QStringList{"0a0001.gob", "a00001.gob", "a00002.gob",
                                                    "a00003.gob", "b00001.gob", "b00002.gob",
                                                    "b00003.gob", "b00004.gob", "b00005.gob"};
   // Every gob of a selected library counts, found in velk.gsl or not.
   QTest::newRow("remove, one library absent")
       << false << QStringList{"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"}
-      << QStringList{"A.gsl", "C.gsl"} << "2 gob files processed\n\n5 gob areas removed"
+      << QStringList{"A.gsl", "C.gsl"} << "2 gob files processed\n\n5 gob areas removed" + kept
       << QStringList{"0a0001.gob", "b00001.gob"};
   QTest::newRow("add with nothing selected")
       << true << QStringList{"0a0001.gob"} << QStringList{}
@@ -284,7 +288,12 @@ void MainFormTest::addAndRemoveRunOverTheSelection() {
   for (const QString& text : selected) QVERIFY(SelectedTexts(*form).contains(text));
 
   QCOMPARE(EntryNames(Path("velk.gsl")), velk_after);
-  if (selected.isEmpty()) QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl")) == velk_bytes);
+  if (selected.isEmpty()) {
+    QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl")) == velk_bytes);
+    QVERIFY(!kestav::testing::Exists(Path("velk.gsl.bak")));
+  } else {
+    QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == velk_bytes);
+  }
   // The custom libraries are only read.
   QCOMPARE(EntryNames(Path("A.gsl")).size(), 3);
 }
@@ -323,48 +332,119 @@ void MainFormTest::defaultLibraryInOtherLetterCase() {
   QCOMPARE(ItemTexts(*form), QStringList{"A.gsl"});
   Select(*form, {"A.gsl"});
   QCOMPARE(ClickAndReadReport(*form, form->Button3).text,
-           QStringLiteral("1 gob files processed\n\n2 gob areas inserted"));
+           QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n\n"
+                          "The previous Velk.GSL is kept as Velk.GSL.bak."));
   QCOMPARE(EntryNames(Path("Velk.GSL")),
            (QStringList{"0a0001.gob", "a00001.gob", "a00002.gob"}));
   QVERIFY(!kestav::testing::Exists(Path("velk.gsl")));
 }
 
-// The counts keep their meaning (what the selected libraries hold); a
-// default library that cannot be opened is said as well, not passed over.
-void MainFormTest::failuresAreReportedBesideTheCounts() {
+// A library whose batch cannot run at all counts no gob and is named with
+// the reason; the counts of the others keep their meaning (what the
+// selected libraries hold).
+void MainFormTest::librariesThatFailWholeCountNothing_data() {
+  QTest::addColumn<QString>("velk");  // "missing", "read-only" or "sound"
+  QTest::addColumn<bool>("add");
+  QTest::addColumn<QStringList>("selected");
+  QTest::addColumn<int>("gobs");
+  // The reasons of the libraries not processed; %1 stands for the names.
+  QTest::addColumn<QStringList>("not_processed");
+
+  const QStringList both{"A.gsl", "B.gsl"};
+  const QString no_velk = "%1: velk.gsl: cannot open: No such file or directory";
+  QTest::newRow("add without velk.gsl") << "missing" << true << both << 0 << QStringList{no_velk};
+  QTest::newRow("remove without velk.gsl")
+      << "missing" << false << both << 0 << QStringList{no_velk};
+  QTest::newRow("read-only velk.gsl")
+      << "read-only" << true << both << 0
+      << QStringList{"%1: velk.gsl: cannot write: file is read-only"};
+  // A text file's header bytes "0000" would count 808464432 gobs.
+  QTest::newRow("sources that are not libraries")
+      << "sound" << true << QStringList{"A.gsl", "broken.gsl", "huge.gsl"} << 3
+      << QStringList{"broken.gsl: not a library: directory runs past the end of the file "
+                     "(entryCount 808464432, file 40 bytes)",
+                     "huge.gsl: not a library: directory runs past the end of the file "
+                     "(entryCount 2147483647, file 24 bytes)"};
+}
+
+void MainFormTest::librariesThatFailWholeCountNothing() {
+  QFETCH(QString, velk);
+  QFETCH(bool, add);
+  QFETCH(QStringList, selected);
+  QFETCH(int, gobs);
+  QFETCH(QStringList, not_processed);
+
   Write("A.gsl", {"a00001.gob", "a00002.gob", "a00003.gob"});
   Write("B.gsl", {"b00001.gob"});
+  kestav::testing::WriteText(Path("broken.gsl"), std::string(40, '0'));
+  Bytes huge = Library({});
+  kestav::testing::PutLE32(huge, 12, 0x7fffffff);
+  kestav::testing::WriteBytes(Path("huge.gsl"), huge);
+  if (velk != "missing") Write("velk.gsl", {"0a0001.gob"});
+  if (velk == "read-only") ::chmod(Path("velk.gsl").c_str(), 0444);
+  const bool had_velk = kestav::testing::Exists(Path("velk.gsl"));
+  const Bytes velk_bytes = had_velk ? kestav::testing::ReadBytes(Path("velk.gsl")) : Bytes{};
+
   auto form = OpenForm();
   QVERIFY(form);
-  Select(*form, {"A.gsl", "B.gsl"});
-  for (QPushButton* button : {form->Button3, form->Button4}) {
-    const Report seen = ClickAndReadReport(*form, button);
-    const QString word = button == form->Button3 ? "inserted" : "removed";
-    QVERIFY2(seen.text.startsWith("2 gob files processed\n\n4 gob areas " + word +
-                                  "\n\nSome gobs could not be processed:\n"),
-             qPrintable(seen.text));
-    // Both batches failed alike: said once.
-    QCOMPARE(seen.text.count("velk.gsl: cannot open"), 1);
-    QCOMPARE(seen.icon, QMessageBox::Warning);
-    QVERIFY(!kestav::testing::Exists(Path("velk.gsl")));
+  Select(*form, selected);
+  const QString head = QStringLiteral("%1 gob files processed\n\n%2 gob areas %3\n\nNot processed:")
+                           .arg(selected.size())
+                           .arg(gobs)
+                           .arg(add ? "inserted" : "removed");
+  // Libraries that fail alike share a line, named in the order of the list.
+  QStringList lines;
+  for (const QString& reason : not_processed) {
+    lines << (reason.contains("%1") ? reason.arg(SelectedTexts(*form).join(", ")) : reason);
+  }
+  const QString tail = velk == "sound" ? "\n\nThe previous velk.gsl is kept as velk.gsl.bak." : "";
+
+  const Report seen = ClickAndReadReport(*form, add ? form->Button3 : form->Button4);
+  QVERIFY2(seen.text.startsWith(head + "\n") && seen.text.endsWith(tail), qPrintable(seen.text));
+  QStringList seen_lines =
+      seen.text.mid(head.size() + 1, seen.text.size() - head.size() - 1 - tail.size()).split('\n');
+  seen_lines.sort();
+  lines.sort();
+  QCOMPARE(seen_lines, lines);
+  QCOMPARE(seen.icon, QMessageBox::Warning);
+  QCOMPARE(kestav::testing::Exists(Path("velk.gsl")), had_velk);
+  if (velk == "sound") {
+    QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == velk_bytes);
+  } else {
+    QVERIFY(!had_velk || kestav::testing::ReadBytes(Path("velk.gsl")) == velk_bytes);
+    QVERIFY(!kestav::testing::Exists(Path("velk.gsl.bak")));
   }
 }
 
-void MainFormTest::countsBeyond32BitsAreSummedExactly() {
-  // Headers that claim 2^31 - 1 entries and hold none.
-  Bytes huge = Library({});
-  kestav::testing::PutLE32(huge, 12, 0x7fffffff);
-  kestav::testing::WriteBytes(Path("H1.gsl"), huge);
-  kestav::testing::WriteBytes(Path("H2.gsl"), huge);
+// The backup is one generation: each run that changes velk.gsl keeps the
+// library as it was before that run, under the old file's own inode (a
+// link, not a copy), and a run that changes nothing keeps the last backup.
+void MainFormTest::eachRunKeepsTheLibraryBeforeIt() {
   Write("velk.gsl", {"0a0001.gob"});
-  const Bytes velk_bytes = kestav::testing::ReadBytes(Path("velk.gsl"));
+  Write("A.gsl", {"a00001.gob", "a00002.gob"});
+  kestav::testing::WriteText(Path("velk.gsl.bak"), "an older backup");
+  const Bytes original = kestav::testing::ReadBytes(Path("velk.gsl"));
+  struct stat before;
+  QCOMPARE(::stat(Path("velk.gsl").c_str(), &before), 0);
+
   auto form = OpenForm();
   QVERIFY(form);
-  Select(*form, {"H1.gsl", "H2.gsl"});
-  const Report seen = ClickAndReadReport(*form, form->Button3);
-  QVERIFY2(seen.text.startsWith("2 gob files processed\n\n4294967294 gob areas inserted\n\n"),
-           qPrintable(seen.text));
-  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl")) == velk_bytes);
+  Select(*form, {"A.gsl"});
+  ClickAndReadReport(*form, form->Button3);
+  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == original);
+  struct stat backup;
+  QCOMPARE(::stat(Path("velk.gsl.bak").c_str(), &backup), 0);
+  QCOMPARE(backup.st_ino, before.st_ino);
+
+  const Bytes merged = kestav::testing::ReadBytes(Path("velk.gsl"));
+  ClickAndReadReport(*form, form->Button4);
+  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl")) == original);
+  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == merged);
+
+  // Nothing left to remove: velk.gsl and its backup stay as they are.
+  const Report seen = ClickAndReadReport(*form, form->Button4);
+  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas removed"));
+  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == merged);
 }
 
 // A name written under another encoding still opens: the list keeps the
@@ -379,7 +459,8 @@ void MainFormTest::fileNamesThatAreNotUtf8() {
   QCOMPARE(form->ItemFileName(0), latin1);
   form->ListBox1->item(0)->setSelected(true);
   const Report seen = ClickAndReadReport(*form, form->Button3);
-  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas inserted"));
+  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n\n"
+                                     "The previous velk.gsl is kept as velk.gsl.bak."));
   QCOMPARE(EntryNames(Path("velk.gsl")), (QStringList{"0a0001.gob", "c00001.gob", "c00002.gob"}));
 }
 

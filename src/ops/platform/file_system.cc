@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "ops/platform/backup.h"
 #include "ops/platform/own_files.h"
 
 namespace kestav::fs {
@@ -144,6 +145,7 @@ Status AtomicReplacement::Commit(uint64_t expected_length) {
     if (::geteuid() == 0) (void)!::fchown(writer_.fd(), st.st_uid, st.st_gid);
   }
   KeepFirst(s, writer_.Close());
+  if (s.ok()) s = KeepBackupBeforeReplacing(resolved_);
   if (s.ok() && ::rename(temp_.c_str(), resolved_.c_str()) != 0) {
     s = Status(Fault::kWriteFailed, target_, errno);
   }

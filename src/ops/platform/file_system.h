@@ -26,7 +26,8 @@ Status CheckWritable(const std::string& path);
 // Replaces an existing file as one step: the new content goes to a fresh file
 // beside it, which is synced, given the old file's permissions and renamed
 // over it. A crash leaves either the old or the new file. A symbolic link is
-// kept: the file it points to is replaced.
+// kept: the file it points to is replaced. Inside a BackupScope the replaced
+// file is kept as NAME.bak (backup.h).
 //
 // The fresh file is named ".NAME.new-PID-…". Begin() removes such files that
 // a writer left when it was killed (its process no longer exists).

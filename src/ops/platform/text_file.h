@@ -24,6 +24,33 @@ namespace kestav::io {
 // Characters a line may hold, its LF included: a 255-byte buffer and its NUL.
 inline constexpr size_t kTextLineLimit = 254;
 
+// Something to say about a line of a text file (from 1), or with line 0
+// about the file as a whole: what a checking reader found.
+struct LineFinding {
+  int line = 0;
+  std::string text;
+};
+
+// The line of the file that the pieces a TextReader hands out belong to.
+class LineCounter {
+ public:
+  // Takes the next piece; true when it goes on a line that the length limit
+  // split (the piece before it ended without a line end).
+  bool Next(const std::string& piece) {
+    const bool goes_on = !ended_;
+    if (!goes_on) ++line_;
+    ended_ = !piece.empty() && piece.back() == '\n';
+    return goes_on;
+  }
+  int line() const { return line_; }
+  // The line of the piece that comes next.
+  int next_line() const { return ended_ ? line_ + 1 : line_; }
+
+ private:
+  int line_ = 0;
+  bool ended_ = true;
+};
+
 // The "C" locale, for numbers read or written whatever locale the window
 // toolkit has switched the process to; 0 if it cannot be had.
 locale_t CLocale();

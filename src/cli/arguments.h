@@ -1,0 +1,45 @@
+// What the verbs share about their file arguments: outputs that never
+// replace a file by surprise, and layouts read with a word about every line
+// that the reading rules take differently from what it seems to say.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/session.h"
+#include "ops/platform/status.h"
+
+namespace kestav::cli {
+
+// Refuses an output that is one of `inputs` (also with force), and one
+// that exists unless `force` is given; with force, one that may not be
+// written.
+Status CheckOutput(const std::string& out, bool force, const std::vector<std::string>& inputs);
+
+// Writes an output to the path it is given.
+using OutputWriter = std::function<Status(const std::string& path)>;
+
+// Runs `write` into a fresh file beside `out` and moves the finished file
+// there: a failure leaves `out` as it was (or absent). Without `force` an
+// `out` that has appeared meanwhile is not replaced. Failures name `out`.
+Status WriteOutput(const std::string& out, bool force, const OutputWriter& write);
+
+// Reads the layouts a verb reads, in its order and into one table as the
+// verb does: each must be text, and what the reading rules take silently is
+// printed as a warning, or with `strict` as a failure. False, with the
+// reason printed, when the verb must not go on.
+bool CheckLayoutArguments(const Session& session, const std::vector<std::string>& layouts,
+                          bool strict);
+
+// The whole of a verb that writes OUT from the gob `name` of a library: the
+// output and the gob are looked at before anything is written.
+int WriteFromLibrary(const Session& session, const std::string& name, const std::string& library,
+                     const std::string& out, bool force, const OutputWriter& write);
+
+// The whole of a verb that writes OUT from layouts: the output, then the
+// layouts (CheckLayoutArguments), then OUT.
+int WriteFromLayouts(const Session& session, const std::vector<std::string>& layouts,
+                     const std::string& out, bool force, bool strict, const OutputWriter& write);
+
+}  // namespace kestav::cli

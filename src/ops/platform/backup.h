@@ -1,0 +1,43 @@
+// The previous library, kept beside it as NAME.bak when a caller asks.
+//
+// A library is replaced by renaming a new file over it. While a BackupScope
+// is alive, the first replacement of each file keeps the file it replaces
+// under the name NAME.bak, one generation: an older NAME.bak goes. The old
+// file is hard-linked under the new name just before the rename, so no byte
+// is copied; where the file system has no hard links it is copied instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ops/platform/status.h"
+
+namespace kestav::fs {
+
+// One scope at a time, on the thread that runs the operations.
+class BackupScope {
+ public:
+  BackupScope();
+  ~BackupScope();
+  BackupScope(const BackupScope&) = delete;
+  BackupScope& operator=(const BackupScope&) = delete;
+
+  // The backups kept so far, as NAME.bak paths beside the replaced files.
+  const std::vector<std::string>& kept() const { return kept_; }
+
+ private:
+  friend Status KeepBackupBeforeReplacing(const std::string& file);
+  std::vector<std::string> replaced_;  // files already backed up in this scope
+  std::vector<std::string> kept_;
+};
+
+// Called just before `file` (a resolved path) is replaced. Without a scope,
+// or when the scope already holds a backup of `file`, does nothing. A
+// failure leaves `file` as it is, and the replacement must not go on.
+Status KeepBackupBeforeReplacing(const std::string& file);
+
+// The backup by copy: `file` copied to a new `backup` (an old one is
+// removed first) with the same permissions. For file systems without links.
+Status CopyForBackup(const std::string& file, const std::string& backup);
+
+}  // namespace kestav::fs

@@ -1,0 +1,44 @@
+// What an Add or Remove run did, as its report says it: the specified
+// counts first, then the libraries that could not be processed at all, the
+// gobs that failed, and where the previous default library is kept. Plain
+// bytes, no toolkit: the window only shows the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ops/batch.h"
+
+namespace kestav::ui {
+
+class RunReport {
+ public:
+  // One selected library (its file name) and what its batch returned. A
+  // batch that failed as a whole adds nothing to the gob count.
+  void Add(const std::string& library, const BatchReport& report);
+  // The default library `library` was kept as `backup` (file names).
+  void KeptBackup(const std::string& library, const std::string& backup);
+
+  // "%d gob files processed\n\n%d gob areas <last_word>", then the rest.
+  std::string Text(const std::string& last_word) const;
+  bool HasProblems() const { return !not_processed_.empty() || !problems_.empty(); }
+
+  // Paths under this directory are shown by their file names.
+  void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
+
+ private:
+  std::string Reason(const Status& status) const;
+
+  std::string program_dir_;
+  int files_ = 0;
+  int64_t gobs_ = 0;  // counts read from file headers: their sum must not overflow
+  // A reason, and the libraries not processed for it (none when the reason
+  // names the library itself).
+  std::vector<std::pair<std::string, std::vector<std::string>>> not_processed_;
+  std::vector<std::string> problems_;
+  std::string backup_note_;
+};
+
+}  // namespace kestav::ui
