@@ -13,10 +13,12 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "container/scratch_files.h"
 #include "ops/guarded_batch.h"
 #include "ops/platform/backup.h"
 #include "ui/platform_services.h"
@@ -29,6 +31,8 @@ namespace {
 constexpr int kItemHeight = 13;
 // How often a long batch lets the window repaint, in milliseconds.
 constexpr int kRepaintInterval = 40;
+// How long a library waits for another operation that holds the scratch files.
+constexpr std::chrono::seconds kScratchWait(3);
 
 // Rows of the list are 13 pixels high, as the form was designed.
 class FixedRowHeight : public QStyledItemDelegate {
@@ -182,6 +186,21 @@ void TForm1::ShowProgress() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+BatchReport TForm1::RunHoldingScratchFiles(const BatchOperation& operation,
+                                           const std::string& source, const std::string& target,
+                                           const BatchProgress& progress) {
+  // Another program's operation may hold the scratch files; the window waits
+  // a little, then names the library it could not process, and stays alive.
+  ScratchSession hold(kScratchWait);
+  if (!hold.status().ok()) {
+    BatchReport busy;
+    busy.status = hold.status();
+    busy.failed_whole = true;
+    return busy;
+  }
+  return operation(source, target, progress);
+}
+
 void TForm1::RunBatch(const BatchOperation& operation, const QString& last_word) {
   RunReport report;
   report.set_program_dir(program_dir_);
@@ -212,7 +231,7 @@ void TForm1::RunBatch(const BatchOperation& operation, const QString& last_word)
       }
       if (!selected) continue;
       const std::string name = ItemFileName(i);
-      report.Add(name, operation(program_dir_ + name, target, progress));
+      report.Add(name, RunHoldingScratchFiles(operation, program_dir_ + name, target, progress));
     }
     if (!backups.kept().empty()) {
       const std::string& kept = backups.kept().front();

@@ -72,6 +72,8 @@ class TForm1 : public QWidget {
 
  private:
   void RunBatch(const BatchOperation& operation, const QString& last_word);
+  BatchReport RunHoldingScratchFiles(const BatchOperation& operation, const std::string& source,
+                                     const std::string& target, const BatchProgress& progress);
   void SetProgressMaximum(int maximum);
   // Lets the window repaint without taking any user input.
   void ShowProgress();

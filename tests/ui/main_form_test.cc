@@ -1,6 +1,10 @@
 // The main window driven through its real widgets, with real libraries on
 // disk and the real report box.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +141,7 @@ class MainFormTest : public QObject {
   void librariesThatFailWholeCountNothing_data();
   void librariesThatFailWholeCountNothing();
   void eachRunKeepsTheLibraryBeforeIt();
+  void scratchFilesHeldByAnotherProgram();
   void fileNamesThatAreNotUtf8();
   void windowRepaintsAndStaysOpenDuringARun();
   void textsFitTheirControls();
@@ -445,6 +451,46 @@ void MainFormTest::eachRunKeepsTheLibraryBeforeIt() {
   const Report seen = ClickAndReadReport(*form, form->Button4);
   QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas removed"));
   QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == merged);
+}
+
+// Another program holds the scratch files for the whole run: the window
+// waits a few seconds for each library, names it with the reason, changes
+// nothing and stays usable.
+void MainFormTest::scratchFilesHeldByAnotherProgram() {
+  Write("velk.gsl", {"0a0001.gob"});
+  Write("A.gsl", {"a00001.gob"});
+  const Bytes original = kestav::testing::ReadBytes(Path("velk.gsl"));
+  const std::string scratch = std::getenv("TEMP");
+  int ready[2];
+  QCOMPARE(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open((scratch + "tkgob.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  char c;
+  QCOMPARE(::read(ready[0], &c, 1), 1);
+
+  auto form = OpenForm();
+  QVERIFY(form);
+  Select(*form, {"A.gsl"});
+  const auto started = std::chrono::steady_clock::now();
+  const Report seen = ClickAndReadReport(*form, form->Button3);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  QVERIFY(waited >= std::chrono::seconds(3) && waited < std::chrono::seconds(10));
+  const QString dir = QString::fromStdString(scratch.substr(0, scratch.size() - 1));
+  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n0 gob areas inserted\n\n"
+                                     "Not processed:\nA.gsl: another operation is using the "
+                                     "scratch files in ") + dir);
+  QCOMPARE(seen.icon, QMessageBox::Warning);
+  QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl")) == original);
+  QVERIFY(AnyButtonEnabled(*form));
 }
 
 // A name written under another encoding still opens: the list keeps the
