@@ -40,12 +40,7 @@ Status Insert(const std::string& gob_file, const std::string& library) {
     s = body.Close();
     return s.ok() ? Status(Fault::kGobPresent, library, 0, std::string(gob_entry.Name())) : s;
   }
-  const RewritePlan plan{dir, edit, lib, &gob};
-  s = plan.Check(library);
-  if (s.ok()) plan.WriteBody(body);
-  KeepFirst(s, body.Close());
-  if (!s.ok()) return s;
-  return FinishLibraryRewrite(plan, library);
+  return RewriteLibrary(RewritePlan{dir, edit, lib, &gob}, body, library);
 }
 
 }  // namespace

@@ -26,12 +26,7 @@ Status Remove(const std::string& gob_name, const std::string& library) {
     s = body.Close();
     return s.ok() ? Status(Fault::kGobNotFound, library, 0, gob_name) : s;
   }
-  const RewritePlan plan{dir, edit, lib};
-  s = plan.Check(library);
-  if (s.ok()) plan.WriteBody(body);
-  KeepFirst(s, body.Close());
-  if (!s.ok()) return s;
-  return FinishLibraryRewrite(plan, library);
+  return RewriteLibrary(RewritePlan{dir, edit, lib}, body, library);
 }
 
 }  // namespace

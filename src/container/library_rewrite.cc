@@ -35,9 +35,14 @@ Status RewritePlan::WriteLibrary(io::FileWriter& out) const {
   return WriteBody(out);
 }
 
-Status FinishLibraryRewrite(const RewritePlan& plan, const std::string& library) {
+Status RewriteLibrary(const RewritePlan& plan, io::FileWriter& body, const std::string& library) {
+  Status s = plan.Check(library);
+  if (s.ok()) plan.WriteBody(body);
+  KeepFirst(s, body.Close());
+  if (!s.ok()) return s;
+
   io::FileWriter scratch_library;
-  Status s = scratch_library.Create(ScratchPath(kScratchLibrary), io::FileWriter::Mode::kFresh);
+  s = scratch_library.Create(ScratchPath(kScratchLibrary), io::FileWriter::Mode::kFresh);
   if (s.ok()) plan.WriteLibrary(scratch_library);
   KeepFirst(s, scratch_library.Close());
   if (!s.ok()) return s;

@@ -33,8 +33,9 @@ struct RewritePlan {
   Status WriteLibrary(io::FileWriter& out) const;
 };
 
-// Writes the scratch library, then replaces the library with the new one.
-// The scratch body is the caller's, written before.
-Status FinishLibraryRewrite(const RewritePlan& plan, const std::string& library);
+// Writes the scratch body (opened by the caller, who writes nothing to it
+// before) and the scratch library, then replaces the library with the new
+// one. A plan that does not give the length its header says writes nothing.
+Status RewriteLibrary(const RewritePlan& plan, io::FileWriter& body, const std::string& library);
 
 }  // namespace kestav
