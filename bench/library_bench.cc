@@ -22,7 +22,7 @@
 #include "container/gsl_format.h"
 #include "container/scratch_files.h"
 #include "ops/batch.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace {
 

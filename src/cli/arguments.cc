@@ -7,8 +7,8 @@
 #include "cli/library_lookup.h"
 #include "geo/layout_file.h"
 #include "ops/input_kind.h"
-#include "ops/platform/file_system.h"
-#include "ops/platform/fresh_output.h"
+#include "platform/file_system.h"
+#include "platform/fresh_output.h"
 
 namespace kestav::cli {
 

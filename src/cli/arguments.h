@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/session.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::cli {
 

@@ -8,7 +8,7 @@
 #include "ops/gob_list.h"
 #include "ops/guarded_batch.h"
 #include "ops/input_kind.h"
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 

@@ -5,7 +5,7 @@
 #include "ops/gob_list.h"
 #include "ops/input_kind.h"
 #include "ops/library_check.h"
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 

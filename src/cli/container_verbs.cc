@@ -7,7 +7,7 @@
 #include "container/entry_remove.h"
 #include "container/gsl_format.h"
 #include "ops/input_kind.h"
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 

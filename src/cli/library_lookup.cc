@@ -1,6 +1,6 @@
 #include "cli/library_lookup.h"
 
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "container/gsl_format.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::cli {
 

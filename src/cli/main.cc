@@ -10,9 +10,9 @@
 #include "cli/session.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "ops/platform/own_files.h"
-#include "ops/platform/scratch_area.h"
-#include "ops/platform/display_text.h"
+#include "platform/own_files.h"
+#include "platform/scratch_area.h"
+#include "platform/display_text.h"
 #include "ops/version.h"
 
 namespace {

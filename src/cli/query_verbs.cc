@@ -11,7 +11,7 @@
 #include "geo/object_record.h"
 #include "ops/input_kind.h"
 #include "ops/library_check.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav::cli {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "cli/standard_output.h"
-#include "ops/platform/backup.h"
-#include "ops/platform/display_text.h"
-#include "ops/platform/file_system.h"
+#include "platform/backup.h"
+#include "platform/display_text.h"
+#include "platform/file_system.h"
 
 namespace kestav::cli {
 

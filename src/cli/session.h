@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ops/batch.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::cli {
 

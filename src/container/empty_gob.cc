@@ -2,8 +2,8 @@
 
 #include "container/gsl_format.h"
 #include "container/scratch_files.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/file_system.h"
+#include "platform/byte_stream.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

@@ -4,7 +4,7 @@
 #include "container/library_edit.h"
 #include "container/library_rewrite.h"
 #include "container/scratch_files.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav {
 

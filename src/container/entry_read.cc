@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "container/gsl_format.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/file_system.h"
+#include "platform/byte_stream.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

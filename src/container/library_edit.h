@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container/gsl_format.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::gsl {
 

@@ -1,7 +1,7 @@
 #include "container/library_rewrite.h"
 
 #include "container/scratch_files.h"
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

@@ -11,8 +11,8 @@
 
 #include "container/gsl_format.h"
 #include "container/library_edit.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/status.h"
+#include "platform/byte_stream.h"
+#include "platform/status.h"
 
 namespace kestav {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "ops/platform/scratch_area.h"
-#include "ops/platform/status.h"
+#include "platform/scratch_area.h"
+#include "platform/status.h"
 
 namespace kestav {
 

@@ -4,8 +4,8 @@
 #include "geo/coordinates.h"
 #include "geo/degrees_text.h"
 #include "geo/object_record.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/text_file.h"
+#include "platform/byte_stream.h"
+#include "platform/text_file.h"
 
 namespace kestav {
 

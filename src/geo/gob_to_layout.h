@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geo/layout_object.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "geo/layout_file.h"
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav::geo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geo/layout_object.h"
-#include "ops/platform/text_file.h"
+#include "platform/text_file.h"
 
 namespace kestav::geo {
 

@@ -13,8 +13,8 @@
 
 #include "geo/layout_diagnostics.h"
 #include "geo/layout_object.h"
-#include "ops/platform/status.h"
-#include "ops/platform/text_file.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
 
 namespace kestav::geo {
 

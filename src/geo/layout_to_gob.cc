@@ -6,7 +6,7 @@
 #include "geo/gob_name.h"
 #include "geo/layout_file.h"
 #include "geo/object_record.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav {
 

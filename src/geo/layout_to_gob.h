@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav {
 

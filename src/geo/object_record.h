@@ -21,8 +21,8 @@
 
 #include "geo/coordinates.h"
 #include "geo/layout_object.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/status.h"
+#include "platform/byte_stream.h"
+#include "platform/status.h"
 
 namespace kestav::geo {
 

@@ -5,7 +5,7 @@
 #include "geo/degrees_text.h"
 #include "geo/layout_file.h"
 #include "mission/waypoint_path.h"
-#include "ops/platform/text_file.h"
+#include "platform/text_file.h"
 
 namespace kestav {
 

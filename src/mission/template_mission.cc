@@ -2,7 +2,7 @@
 
 #include "geo/layout_file.h"
 #include "mission/waypoint_path.h"
-#include "ops/platform/text_file.h"
+#include "platform/text_file.h"
 
 namespace kestav {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "geo/layout_object.h"
-#include "ops/platform/text_file.h"
+#include "platform/text_file.h"
 
 namespace kestav::mission {
 

@@ -4,7 +4,7 @@
 #include "container/scratch_files.h"
 #include "ops/batch_one_pass.h"
 #include "ops/batch_reference.h"
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav {
 

@@ -6,7 +6,7 @@
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
 #include "ops/gob_list.h"
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 #include "ops/virtual_library.h"
 
 namespace kestav::one_pass {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "ops/library_check.h"
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav {
 

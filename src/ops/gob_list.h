@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ops/platform/status.h"
-#include "ops/platform/text_file.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
 
 namespace kestav {
 

@@ -1,7 +1,7 @@
 #include "ops/guarded_batch.h"
 
 #include "ops/input_kind.h"
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/file_system.h"
+#include "platform/byte_stream.h"
+#include "platform/file_system.h"
 
 namespace kestav {
 

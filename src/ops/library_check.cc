@@ -5,7 +5,7 @@
 #include <map>
 
 #include "container/gsl_format.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav {
 

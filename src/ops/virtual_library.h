@@ -10,7 +10,7 @@
 
 #include "container/gsl_format.h"
 #include "container/library_edit.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 namespace kestav {
 

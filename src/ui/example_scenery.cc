@@ -13,7 +13,7 @@
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "container/scratch_files.h"
 #include "ops/guarded_batch.h"
-#include "ops/platform/backup.h"
+#include "platform/backup.h"
 #include "ui/platform_services.h"
 #include "ui/run_report.h"
 

@@ -13,8 +13,8 @@
 #include "container/entry_insert.h"
 #include "container/entry_remove.h"
 #include "container/scratch_files.h"
-#include "ops/platform/backup.h"
-#include "ops/platform/fresh_output.h"
+#include "platform/backup.h"
+#include "platform/fresh_output.h"
 #include "support/test_support.h"
 
 namespace kestav {

@@ -13,7 +13,7 @@
 #include "container/entry_read.h"
 #include "container/entry_remove.h"
 #include "container/scratch_files.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 #include "support/test_support.h"
 
 namespace kestav {

@@ -18,9 +18,9 @@
 #include "container/entry_read.h"
 #include "container/entry_remove.h"
 #include "container/scratch_files.h"
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/file_system.h"
-#include "ops/platform/own_files.h"
+#include "platform/byte_stream.h"
+#include "platform/file_system.h"
+#include "platform/own_files.h"
 #include "support/test_support.h"
 
 namespace kestav {

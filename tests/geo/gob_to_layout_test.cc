@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geo/object_record.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 #include "support/test_support.h"
 
 namespace kestav {

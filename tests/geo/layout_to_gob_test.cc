@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geo/gob_to_layout.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 #include "support/test_support.h"
 
 namespace kestav {

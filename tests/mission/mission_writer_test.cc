@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 #include "support/test_support.h"
 
 namespace kestav {

@@ -9,7 +9,7 @@
 #include "geo/layout_to_gob.h"
 #include "mission/mission_writer.h"
 #include "ops/pipelines.h"
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 #include <cerrno>
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 #include "ops/batch.h"
 #include "ops/exports/exact_names.h"
 #include "ops/pipelines.h"
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace {
 

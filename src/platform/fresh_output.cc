@@ -1,4 +1,4 @@
-#include "ops/platform/fresh_output.h"
+#include "platform/fresh_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "ops/platform/own_files.h"
+#include "platform/own_files.h"
 
 namespace kestav::fs {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::io {
 

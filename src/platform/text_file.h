@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/status.h"
+#include "platform/byte_stream.h"
+#include "platform/status.h"
 
 namespace kestav::io {
 

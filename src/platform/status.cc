@@ -1,4 +1,4 @@
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 #include <cstring>
 

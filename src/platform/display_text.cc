@@ -1,4 +1,4 @@
-#include "ops/platform/display_text.h"
+#include "platform/display_text.h"
 
 namespace kestav {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::fs {
 

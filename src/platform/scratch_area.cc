@@ -1,4 +1,4 @@
-#include "ops/platform/scratch_area.h"
+#include "platform/scratch_area.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ops/platform/own_files.h"
+#include "platform/own_files.h"
 
 namespace kestav::fs {
 

@@ -1,4 +1,4 @@
-#include "ops/platform/file_system.h"
+#include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <random>
 
-#include "ops/platform/backup.h"
-#include "ops/platform/own_files.h"
+#include "platform/backup.h"
+#include "platform/own_files.h"
 
 namespace kestav::fs {
 

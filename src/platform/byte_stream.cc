@@ -1,4 +1,4 @@
-#include "ops/platform/byte_stream.h"
+#include "platform/byte_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ops/platform/scratch_area.h"
+#include "platform/scratch_area.h"
 
 namespace kestav::io {
 

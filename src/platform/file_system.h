@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/status.h"
+#include "platform/byte_stream.h"
+#include "platform/status.h"
 
 namespace kestav::fs {
 

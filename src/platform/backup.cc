@@ -1,4 +1,4 @@
-#include "ops/platform/backup.h"
+#include "platform/backup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ops/platform/byte_stream.h"
-#include "ops/platform/fresh_output.h"
+#include "platform/byte_stream.h"
+#include "platform/fresh_output.h"
 
 namespace kestav::fs {
 

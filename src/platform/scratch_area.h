@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/platform/status.h"
+#include "platform/status.h"
 
 namespace kestav::fs {
 

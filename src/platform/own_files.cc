@@ -1,4 +1,4 @@
-#include "ops/platform/own_files.h"
+#include "platform/own_files.h"
 
 #include <limits.h>
 #include <signal.h>
