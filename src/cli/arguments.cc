@@ -1,7 +1,5 @@
 #include "cli/arguments.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "cli/library_lookup.h"
@@ -9,6 +7,7 @@
 #include "ops/input_kind.h"
 #include "platform/file_system.h"
 #include "platform/fresh_output.h"
+#include "platform/os.h"
 
 namespace kestav::cli {
 
@@ -26,12 +25,12 @@ Status CheckOutput(const std::string& out, bool force, const std::vector<std::st
       return Status(Fault::kBadArgument, out, 0, "is also an input; not replaced");
     }
   }
-  struct stat st;
-  if (::lstat(out.c_str(), &st) != 0) return Status::Ok();  // a new file
+  os::FileInfo info;
+  if (os::StatPath(out, false, &info) != 0) return Status::Ok();  // a new file
   if (!force) return Exists(out);
   // A file without write bits is read-only, for root too; a dangling link
   // has nothing to protect.
-  return fs::FileExists(out) && S_ISREG(st.st_mode) ? fs::CheckWritable(out) : Status::Ok();
+  return fs::FileExists(out) && info.is_regular ? fs::CheckWritable(out) : Status::Ok();
 }
 
 Status WriteOutput(const std::string& out, bool force, const OutputWriter& write) {

@@ -1,13 +1,12 @@
 #include "cli/session.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/standard_output.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
+#include "platform/os.h"
 
 namespace kestav::cli {
 
@@ -72,7 +71,7 @@ int Session::Changing(const std::string& library, bool backup,
 }
 
 BatchProgress Session::Progress() {
-  if (quiet_ || !::isatty(STDERR_FILENO)) return {};
+  if (quiet_ || !os::StandardErrorIsTerminal()) return {};
   started_ = std::chrono::steady_clock::now();
   return [this](int64_t done, int64_t total) { DrawBar(done, total); };
 }

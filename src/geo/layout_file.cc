@@ -32,8 +32,7 @@ std::string GetField(const char* line, int n) {
 }
 
 long double ParseNumber(const char* text, char** end) {
-  locale_t c_locale = io::CLocale();
-  return c_locale ? strtold_l(text, end, c_locale) : std::strtold(text, end);
+  return io::ParseLongDouble(text, end);
 }
 
 Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference,

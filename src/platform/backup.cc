@@ -1,25 +1,18 @@
 #include "platform/backup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/byte_stream.h"
-#include "platform/fresh_output.h"
+#include "platform/file_system.h"
+#include "platform/os.h"
 
 namespace kestav::fs {
 
 namespace {
 
 BackupScope* active_scope = nullptr;
-
-std::string BaseName(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 Status BackupFailed(const std::string& file, const std::string& backup, int err) {
   return Status(Fault::kNothingDone, file, err,
@@ -36,9 +29,10 @@ BackupScope::~BackupScope() {
 }
 
 Status CopyForBackup(const std::string& file, const std::string& backup) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return BackupFailed(file, backup, errno);
-  if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return BackupFailed(file, backup, errno);
+  os::FileInfo info;
+  if (int err = os::StatPath(file, true, &info)) return BackupFailed(file, backup, err);
+  int err = os::Unlink(backup);
+  if (err != 0 && err != ENOENT) return BackupFailed(file, backup, err);
   io::FileReader in;
   io::FileWriter out;
   Status s = in.Open(file);
@@ -47,12 +41,12 @@ Status CopyForBackup(const std::string& file, const std::string& backup) {
     out.CopyFrom(in, 0, in.size());
     s = out.Sync();
   }
-  if (s.ok() && ::fchmod(out.fd(), st.st_mode & 07777) != 0) {
-    s = Status(Fault::kWriteFailed, backup, errno);
+  if (s.ok()) {
+    if (int e = os::CopyPermissions(out.handle(), file)) s = Status(Fault::kWriteFailed, backup, e);
   }
   KeepFirst(s, out.Close());
   if (s.ok()) return s;
-  ::unlink(backup.c_str());  // a partial copy is no backup
+  os::Unlink(backup);  // a partial copy is no backup
   return BackupFailed(file, backup, s.error_number() ? s.error_number() : EIO);
 }
 
@@ -64,9 +58,10 @@ Status KeepBackupBeforeReplacing(const std::string& file) {
 
   const std::string backup = file + ".bak";
   // The old backup goes first; until the rename the library itself is intact.
-  if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return BackupFailed(file, backup, errno);
-  if (::link(file.c_str(), backup.c_str()) != 0) {
-    if (!LinksUnsupported(errno)) return BackupFailed(file, backup, errno);
+  int err = os::Unlink(backup);
+  if (err != 0 && err != ENOENT) return BackupFailed(file, backup, err);
+  if ((err = os::Link(file, backup)) != 0) {
+    if (!os::LinksUnsupported(err)) return BackupFailed(file, backup, err);
     Status copied = CopyForBackup(file, backup);
     if (!copied.ok()) return copied;
   }

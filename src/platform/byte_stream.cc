@@ -1,9 +1,5 @@
 #include "platform/byte_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -49,28 +45,26 @@ void ClearWriteFault() { g_fault_budget.store(-1); }
 FileReader::~FileReader() { Close(); }
 
 void FileReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != os::kNoHandle) os::Close(handle_);
+  handle_ = os::kNoHandle;
 }
 
 Status FileReader::Open(const std::string& path) {
   Close();
   path_ = path;
   // Another program's link planted at a scratch name is never followed.
-  const int no_follow = fs::IsScratchName(path) ? O_NOFOLLOW : 0;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | no_follow);
-  if (fd_ < 0) return Status(Fault::kCannotOpen, path, errno);
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    int err = errno;
+  if (int err = os::OpenForReading(path, fs::IsScratchName(path), &handle_)) {
+    handle_ = os::kNoHandle;
+    return Status(Fault::kCannotOpen, path, err);
+  }
+  os::FileInfo info;
+  int err = os::Stat(handle_, &info);
+  if (err == 0 && info.is_directory) err = EISDIR;
+  if (err != 0) {
     Close();
     return Status(Fault::kCannotOpen, path, err);
   }
-  if (S_ISDIR(st.st_mode)) {
-    Close();
-    return Status(Fault::kCannotOpen, path, EISDIR);
-  }
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = info.size;
   return Status::Ok();
 }
 
@@ -79,13 +73,12 @@ Status FileReader::ReadAt(uint64_t offset, void* buf, size_t len) {
   auto* out = static_cast<uint8_t*>(buf);
   size_t done = 0;
   while (done < len) {
-    ssize_t got = ::pread(fd_, out + done, len - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Status(Fault::kReadFailed, path_, errno);
+    size_t got = 0;
+    if (int err = os::ReadAt(handle_, offset + done, out + done, len - done, &got)) {
+      return Status(Fault::kReadFailed, path_, err);
     }
     if (got == 0) break;  // end of file: the rest reads as zero
-    done += static_cast<size_t>(got);
+    done += got;
   }
   std::memset(out + done, 0, len - done);
   return Status::Ok();
@@ -101,7 +94,7 @@ Status FileReader::ReadAll(std::vector<uint8_t>* out) {
 FileWriter::FileWriter() = default;
 
 FileWriter::~FileWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != os::kNoHandle) os::Close(handle_);
 }
 
 Status FileWriter::Fail(Fault fault, int err) {
@@ -116,20 +109,17 @@ Status FileWriter::Create(const std::string& path, Mode mode) {
   buffered_ = 0;
   const bool scratch = fs::IsScratchName(path);
   if (scratch && mode == Mode::kReplace) mode = Mode::kFresh;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  mode_t perms = 0666;
-  switch (mode) {
-    case Mode::kReplace: flags |= O_TRUNC; break;
-    case Mode::kFresh:
-      // Unlinking a link removes the link, never the file it names.
-      ::unlink(path.c_str());
-      flags |= O_EXCL | O_NOFOLLOW;
-      perms = 0600;
-      break;
-    case Mode::kExclusive: flags |= O_EXCL | O_NOFOLLOW; perms = 0600; break;
+  os::Create how = os::Create::kTruncate;
+  if (mode == Mode::kFresh) {
+    os::Unlink(path);  // unlinking a link removes the link, never the file it names
+    how = os::Create::kExclusive;
+  } else if (mode == Mode::kExclusive) {
+    how = os::Create::kExclusive;
   }
-  fd_ = ::open(path.c_str(), flags, perms);
-  if (fd_ < 0) return Fail(Fault::kCannotCreate, errno);
+  if (int err = os::OpenForWriting(path, how, &handle_)) {
+    handle_ = os::kNoHandle;
+    return Fail(Fault::kCannotCreate, err);
+  }
   if (scratch) fs::NoteScratchFileMade(path);
   return Status::Ok();
 }
@@ -138,21 +128,17 @@ Status FileWriter::WriteRaw(const uint8_t* data, size_t len) {
   while (len > 0) {
     size_t allowed = AllowedByFault(len);
     if (allowed == 0) return Fail(Fault::kWriteFailed, g_fault_errno.load());
-    ssize_t put = ::write(fd_, data, allowed);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Fault::kWriteFailed, errno);
-    }
-    if (put == 0) return Fail(Fault::kWriteFailed, EIO);
+    size_t put = 0;
+    if (int err = os::Write(handle_, data, allowed, &put)) return Fail(Fault::kWriteFailed, err);
     data += put;
-    len -= static_cast<size_t>(put);
+    len -= put;
   }
   return Status::Ok();
 }
 
 Status FileWriter::Flush() {
   if (!status_.ok()) return status_;
-  if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
+  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
   if (buffered_ > 0) {
     size_t n = buffered_;
     buffered_ = 0;
@@ -163,7 +149,7 @@ Status FileWriter::Flush() {
 
 Status FileWriter::Write(const void* data, size_t len) {
   if (!status_.ok()) return status_;
-  if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
+  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
   if (len == 0) return Status::Ok();
   const auto* bytes = static_cast<const uint8_t*>(data);
   position_ += len;
@@ -194,25 +180,25 @@ Status FileWriter::WriteZeros(uint64_t count) {
 
 // Lets the kernel move the bytes (no copy through user space); falls back to
 // reading and writing where the file systems do not allow it.
+// Lets the kernel move the bytes (no copy through user space); falls back to
+// reading and writing where the file systems or the system do not allow it.
 Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) {
-  loff_t in_off = static_cast<loff_t>(offset);
+  uint64_t in_off = offset;
   while (len > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(len, 1u << 30));
-    ssize_t got = ::copy_file_range(src.fd(), &in_off, fd_, nullptr, chunk, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-          errno == EBADF || errno == ETXTBSY) {
-        break;  // fall back to the buffered copy below
-      }
-      return Fail(Fault::kWriteFailed, errno);
+    size_t copied = 0;
+    int err = os::CopyRange(src.handle(), &in_off, handle_, chunk, &copied);
+    if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
+        err == ETXTBSY) {
+      break;  // fall back to the buffered copy below
     }
-    if (got == 0) break;  // the source ended early; zeros follow
-    len -= static_cast<uint64_t>(got);
+    if (err != 0) return Fail(Fault::kWriteFailed, err);
+    if (copied == 0) break;  // the source ended early; zeros follow
+    len -= copied;
   }
   if (len == 0) return Status::Ok();
   // Whatever is left: copied through the buffer (zero-filled past the end).
-  uint64_t pos = static_cast<uint64_t>(in_off);
+  uint64_t pos = in_off;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(len, kBufferSize)));
   while (len > 0) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(len, chunk.size()));
@@ -231,7 +217,7 @@ Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) 
 
 Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
   if (!status_.ok()) return status_;
-  if (fd_ < 0) return Fail(Fault::kWriteFailed, EBADF);
+  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
   uint64_t inside = offset >= src.size() ? 0 : std::min<uint64_t>(len, src.size() - offset);
   if (inside >= kKernelCopyMinimum && !FaultInjected()) {
@@ -267,15 +253,15 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
 Status FileWriter::Sync() {
   Status s = Flush();
   if (!s.ok()) return s;
-  if (::fsync(fd_) != 0) return Fail(Fault::kWriteFailed, errno);
+  if (int err = os::Sync(handle_)) return Fail(Fault::kWriteFailed, err);
   return Status::Ok();
 }
 
 Status FileWriter::Close() {
-  if (fd_ < 0) return status_;
+  if (handle_ == os::kNoHandle) return status_;
   Flush();
-  if (::close(fd_) != 0) Fail(Fault::kWriteFailed, errno);
-  fd_ = -1;
+  if (int err = os::Close(handle_)) Fail(Fault::kWriteFailed, err);
+  handle_ = os::kNoHandle;
   return status_;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/status.h"
 
 namespace kestav::io {
@@ -25,13 +26,13 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   Status Open(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != os::kNoHandle; }
   void Close();
 
   const std::string& path() const { return path_; }
   // The length of the file when it was opened.
   uint64_t size() const { return size_; }
-  int fd() const { return fd_; }
+  os::Handle handle() const { return handle_; }
 
   // Fills buf with len bytes from offset; bytes past the end of the file are 0.
   Status ReadAt(uint64_t offset, void* buf, size_t len);
@@ -39,7 +40,7 @@ class FileReader {
   Status ReadAll(std::vector<uint8_t>* out);
 
  private:
-  int fd_ = -1;
+  os::Handle handle_ = os::kNoHandle;
   uint64_t size_ = 0;
   std::string path_;
 };
@@ -61,9 +62,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   Status Create(const std::string& path, Mode mode);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != os::kNoHandle; }
   const std::string& path() const { return path_; }
-  int fd() const { return fd_; }
+  os::Handle handle() const { return handle_; }
 
   Status Write(const void* data, size_t len);
   Status Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
@@ -84,7 +85,7 @@ class FileWriter {
   Status WriteRaw(const uint8_t* data, size_t len);
   Status CopyByKernel(FileReader& src, uint64_t offset, uint64_t len);
 
-  int fd_ = -1;
+  os::Handle handle_ = os::kNoHandle;
   std::string path_;
   std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: only what is written is read
   size_t buffered_ = 0;

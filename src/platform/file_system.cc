@@ -1,63 +1,63 @@
 #include "platform/file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "platform/backup.h"
+#include "platform/os.h"
 #include "platform/own_files.h"
 
 namespace kestav::fs {
 
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveFile(const std::string& path) { os::Unlink(path); }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  os::FileInfo info;
+  return os::StatPath(path, true, &info) == 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  os::FileInfo ia, ib;
+  if (os::StatPath(a, true, &ia) != 0 || os::StatPath(b, true, &ib) != 0) return false;
+  return ia.device == ib.device && ia.inode == ib.inode;
 }
 
 Status CheckWritable(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Status(Fault::kCannotOpen, path, errno);
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Status(Fault::kReadOnly, path);
-  if (::access(path.c_str(), W_OK) != 0) return Status(Fault::kReadOnly, path, errno);
+  os::FileInfo info;
+  if (int err = os::StatPath(path, true, &info)) return Status(Fault::kCannotOpen, path, err);
+  if (info.read_only) return Status(Fault::kReadOnly, path);
+  if (int err = os::CheckWriteAccess(path)) return Status(Fault::kReadOnly, path, err);
   return Status::Ok();
+}
+
+size_t LastSeparator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (os::IsSeparator(path[i - 1])) return i - 1;
+  }
+  return std::string::npos;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t at = LastSeparator(path);
+  if (at == std::string::npos) return ".";
+  if (at == 0) return path.substr(0, 1);
+  return path.substr(0, at);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t at = LastSeparator(path);
+  return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 namespace {
 
-std::string Resolve(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf)) return buf;
-  return path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
   static std::mt19937 random{std::random_device{}()};
-  return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+  return std::to_string(os::ProcessId()) + "-" + std::to_string(counter++) + "-" +
          std::to_string(random() % 1000000);
 }
 
@@ -69,28 +69,16 @@ std::string TempPrefix(const std::string& base) { return "." + base + ".new-"; }
 // writer was killed before it could rename or remove them.
 void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
   const std::string prefix = TempPrefix(base);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+  for (const std::string& name : os::ListDirectory(dir)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
     char* end = nullptr;
-    long pid = std::strtol(e->d_name + prefix.size(), &end, 10);
-    if (pid <= 0 || *end != '-' || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
-    const std::string path = dir + "/" + e->d_name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-      ::unlink(path.c_str());
+    unsigned long long pid = std::strtoull(name.c_str() + prefix.size(), &end, 10);
+    if (pid == 0 || *end != '-' || pid == os::ProcessId() || os::ProcessAlive(pid)) continue;
+    const std::string path = dir + os::kSeparator + name;
+    os::FileInfo info;
+    if (os::StatPath(path, false, &info) == 0 && info.is_regular && info.owned_by_user) {
+      os::Unlink(path);
     }
-  }
-  ::closedir(d);
-}
-
-void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
   }
 }
 
@@ -101,7 +89,7 @@ AtomicReplacement::~AtomicReplacement() { Abandon(); }
 void AtomicReplacement::Abandon() {
   if (!active_) return;
   writer_.Close();
-  ::unlink(temp_.c_str());
+  os::Unlink(temp_);
   ForgetOwnFile(own_file_);
   own_file_ = -1;
   active_ = false;
@@ -112,12 +100,12 @@ Status AtomicReplacement::Begin(const std::string& target) {
   target_ = target;
   Status s = CheckWritable(target);
   if (!s.ok()) return s;
-  resolved_ = Resolve(target);
+  resolved_ = os::ResolvePath(target);
   std::string dir = DirectoryOf(resolved_);
-  std::string base = resolved_.substr(resolved_.find_last_of('/') + 1);
+  std::string base = BaseName(resolved_);
   RemoveDeadWritersFiles(dir, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = dir + "/" + TempPrefix(base) + UniqueSuffix();
+    temp_ = dir + os::kSeparator + TempPrefix(base) + UniqueSuffix();
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
       own_file_ = RememberOwnFile(temp_);
@@ -133,21 +121,17 @@ Status AtomicReplacement::Begin(const std::string& target) {
 Status AtomicReplacement::Commit(uint64_t expected_length) {
   if (!active_) return Status(Fault::kWriteFailed, target_, EBADF);
   Status s = writer_.Sync();
-  struct stat st;
-  if (s.ok() && ::fstat(writer_.fd(), &st) == 0 &&
-      static_cast<uint64_t>(st.st_size) != expected_length) {
+  os::FileInfo info;
+  if (s.ok() && os::Stat(writer_.handle(), &info) == 0 && info.size != expected_length) {
     s = Status(Fault::kWriteFailed, target_, 0,
-               "the new file came out " + std::to_string(st.st_size) + " bytes long, not " +
+               "the new file came out " + std::to_string(info.size) + " bytes long, not " +
                    std::to_string(expected_length));
   }
-  if (s.ok() && ::stat(resolved_.c_str(), &st) == 0) {
-    ::fchmod(writer_.fd(), st.st_mode & 07777);
-    if (::geteuid() == 0) (void)!::fchown(writer_.fd(), st.st_uid, st.st_gid);
-  }
+  if (s.ok()) os::CopyPermissions(writer_.handle(), resolved_);
   KeepFirst(s, writer_.Close());
   if (s.ok()) s = KeepBackupBeforeReplacing(resolved_);
-  if (s.ok() && ::rename(temp_.c_str(), resolved_.c_str()) != 0) {
-    s = Status(Fault::kWriteFailed, target_, errno);
+  if (s.ok()) {
+    if (int err = os::Rename(temp_, resolved_)) s = Status(Fault::kWriteFailed, target_, err);
   }
   if (!s.ok()) {
     Abandon();
@@ -156,7 +140,7 @@ Status AtomicReplacement::Commit(uint64_t expected_length) {
   ForgetOwnFile(own_file_);
   own_file_ = -1;
   active_ = false;
-  SyncDirectory(DirectoryOf(resolved_));
+  os::SyncDirectory(DirectoryOf(resolved_));
   return Status::Ok();
 }
 

@@ -18,6 +18,10 @@ bool FileExists(const std::string& path);
 // the path included).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The directory part of a path ("." without one) and the name after it.
+std::string DirectoryOf(const std::string& path);
+std::string BaseName(const std::string& path);
+
 // Fails with kReadOnly when the file may not be written: its mode has no
 // write bit (even for root, as a read-only attribute would), or the system
 // refuses write access.

@@ -1,12 +1,9 @@
 #include "platform/fresh_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
 
+#include "platform/file_system.h"
+#include "platform/os.h"
 #include "platform/own_files.h"
 
 namespace kestav::fs {
@@ -15,45 +12,34 @@ namespace {
 
 constexpr size_t kKeptNameBytes = 200;  // of the usual limit of 255
 
-// The final place: the file a symbolic link points to, or the path itself.
-std::string FinalPlace(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
-}
-
 Status SyncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status(Fault::kWriteFailed, path, errno);
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
+  os::Handle handle;
+  if (int err = os::OpenForReading(path, false, &handle)) return Status(Fault::kWriteFailed, path, err);
+  int err = os::Sync(handle);
+  os::Close(handle);
   return err ? Status(Fault::kWriteFailed, path, err) : Status::Ok();
 }
 
 // Moves temp to path unless path exists: a hard link fails on an existing
 // name as one step; without links, a look and a rename.
 int MoveIfAbsent(const std::string& temp, const std::string& path) {
-  if (::link(temp.c_str(), path.c_str()) == 0) {
-    ::unlink(temp.c_str());
+  int err = os::Link(temp, path);
+  if (err == 0) {
+    os::Unlink(temp);
     return 0;
   }
-  if (!LinksUnsupported(errno)) return errno;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return EEXIST;
-  return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (!os::LinksUnsupported(err)) return err;
+  os::FileInfo info;
+  if (os::StatPath(path, false, &info) == 0) return EEXIST;
+  return os::Rename(temp, path);
 }
 
 }  // namespace
 
-bool LinksUnsupported(int err) {
-  return err == EPERM || err == EXDEV || err == EMLINK || err == ENOTSUP || err == ENOSYS ||
-         err == EOPNOTSUPP;
-}
-
 FreshOutput::~FreshOutput() { Abandon(); }
 
 void FreshOutput::Abandon() {
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) os::Unlink(temp_);
   Forget();
 }
 
@@ -66,24 +52,25 @@ void FreshOutput::Forget() {
 Status FreshOutput::Begin(const std::string& path) {
   Abandon();
   path_ = path;
-  resolved_ = FinalPlace(path);
-  const std::filesystem::path place(resolved_);
-  const std::string dir = place.has_parent_path() ? place.parent_path().string() + "/" : "";
+  resolved_ = os::ResolvePath(path);
+  const std::string dir = DirectoryOf(resolved_) + os::kSeparator;
   // A name near the length limit leaves no room for the suffix: its start
   // will do, the name only has to be unique.
-  const std::string base = place.filename().string().substr(0, kKeptNameBytes);
-  const std::string stem = dir + "." + base + ".part-" + std::to_string(::getpid()) + "-";
-  // O_EXCL makes the name ours; a name left by an earlier run is skipped.
+  const std::string base = BaseName(resolved_).substr(0, kKeptNameBytes);
+  const std::string stem = dir + "." + base + ".part-" + std::to_string(os::ProcessId()) + "-";
+  // An exclusive creation makes the name ours; a name left by an earlier run
+  // is skipped.
   for (int n = 0; n < 1000; ++n) {
     std::string candidate = stem + std::to_string(n);
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
+    os::Handle handle;
+    int err = os::OpenForWriting(candidate, os::Create::kExclusivePublic, &handle);
+    if (err == 0) {
+      os::Close(handle);
       temp_ = candidate;
       own_file_ = RememberOwnFile(temp_);  // removed if the program is interrupted
       return Status::Ok();
     }
-    if (errno != EEXIST) return Status(Fault::kCannotCreate, path_, errno);
+    if (err != EEXIST) return Status(Fault::kCannotCreate, path_, err);
   }
   return Status(Fault::kCannotCreate, path_, EEXIST);
 }
@@ -95,8 +82,7 @@ Status FreshOutput::Commit(bool replace) {
     Abandon();
     return Status(s.fault(), path_, s.error_number());
   }
-  int err = replace ? (::rename(temp_.c_str(), resolved_.c_str()) == 0 ? 0 : errno)
-                    : MoveIfAbsent(temp_, resolved_);
+  int err = replace ? os::Rename(temp_, resolved_) : MoveIfAbsent(temp_, resolved_);
   if (err != 0) {
     Abandon();
     return Status(Fault::kCannotCreate, path_, err);

@@ -9,10 +9,6 @@
 
 namespace kestav::fs {
 
-// Whether an errno of link() says that the file system cannot make hard
-// links at all, rather than that this one link failed.
-bool LinksUnsupported(int err);
-
 class FreshOutput {
  public:
   FreshOutput() = default;

@@ -1,11 +1,9 @@
 #include "platform/own_files.h"
 
-#include <limits.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
+
+#include "platform/os.h"
 
 namespace kestav::fs {
 
@@ -17,24 +15,23 @@ namespace {
 struct Slot {
   std::atomic<bool> taken{false};   // owned by a RememberOwnFile caller
   std::atomic<bool> in_use{false};  // path complete: the handler may remove it
-  char path[PATH_MAX];
+  char path[4096];
 };
 
 constexpr int kSlots = 16;
 Slot g_slots[kSlots];
 
-void OnInterrupt(int signal_number) {
+// Runs in the interruption handler: only reads the table.
+void RemoveOwnFiles() {
   for (Slot& slot : g_slots) {
-    if (slot.in_use.load()) ::unlink(slot.path);  // async-signal-safe
+    if (slot.in_use.load()) os::UnlinkFromHandler(slot.path);
   }
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
 }
 
 }  // namespace
 
 int RememberOwnFile(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+  if (path.size() >= sizeof g_slots[0].path) return -1;
   for (int i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (!g_slots[i].taken.compare_exchange_strong(expected, true)) continue;
@@ -51,21 +48,6 @@ void ForgetOwnFile(int handle) {
   g_slots[handle].taken.store(false);
 }
 
-void RemoveOwnFilesOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&action.sa_mask, signal_number);  // one handler run at a time
-  }
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal the program was started to ignore (nohup) stays ignored.
-    struct sigaction previous {};
-    if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      continue;
-    }
-    ::sigaction(signal_number, &action, nullptr);
-  }
-}
+void RemoveOwnFilesOnInterrupt() { os::OnInterrupt(RemoveOwnFiles); }
 
 }  // namespace kestav::fs

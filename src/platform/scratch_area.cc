@@ -1,20 +1,13 @@
 #include "platform/scratch_area.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "platform/os.h"
 #include "platform/own_files.h"
 
 namespace kestav::fs {
@@ -35,27 +28,11 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
 }
 
 std::string WithoutSlash(const std::string& dir) {
-  return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  return dir.size() > 1 && os::IsSeparator(dir.back()) ? dir.substr(0, dir.size() - 1) : dir;
 }
 
 Status Unsafe(const std::string& path, std::string why) {
   return Status(Fault::kUnsafeDirectory, path, 0, std::move(why));
-}
-
-// A private directory must be a real directory of this user that nobody else
-// may enter.
-Status CheckPrivate(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Status(Fault::kCannotOpen, path, errno);
-  if (S_ISLNK(st.st_mode)) return Unsafe(path, "a symbolic link");
-  if (!S_ISDIR(st.st_mode)) return Unsafe(path, "not a directory");
-  if (st.st_uid != ::geteuid()) return Unsafe(path, "belongs to user " + std::to_string(st.st_uid));
-  if ((st.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return Unsafe(path, std::string("open to other users (mode ") + mode + ")");
-  }
-  return Status::Ok();
 }
 
 // ---- the lock -------------------------------------------------------------
@@ -65,7 +42,7 @@ struct LockState {
   std::condition_variable released;
   std::thread::id owner;
   int depth = 0;
-  int fd = -1;  // the lock file, open while the lock is held
+  os::Handle handle = os::kNoHandle;  // the lock file, open while the lock is held
 };
 
 LockState g_lock;
@@ -97,37 +74,38 @@ class WaitNotice {
 Status Busy(const std::string& dir) { return Status(Fault::kBusy, "", 0, WithoutSlash(dir)); }
 
 // Opens and locks the lock file of `dir`, polling until the deadline.
-Status LockFile(const std::string& dir, Clock::time_point deadline, WaitNotice& notice, int* fd_out) {
-  *fd_out = -1;
+Status LockFile(const std::string& dir, Clock::time_point deadline, WaitNotice& notice,
+                os::Handle* out) {
+  *out = os::kNoHandle;
   const std::string path = dir + kScratchLockName;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    int err = errno;
-    struct stat st;
+  os::Handle handle;
+  if (int err = os::OpenLockFile(path, &handle)) {
+    os::FileInfo info;
     // No directory: no scratch file can exist there or be made.
-    if ((err == ENOENT || err == ENOTDIR) && ::stat(dir.c_str(), &st) != 0) return Status::Ok();
+    if ((err == ENOENT || err == ENOTDIR) && os::StatPath(dir, true, &info) != 0) {
+      return Status::Ok();
+    }
     if (err == ELOOP) return Unsafe(path, "a symbolic link");
     return Status(Fault::kCannotCreate, path, err);
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
+  os::FileInfo info;
+  if (os::Stat(handle, &info) != 0 || !info.is_regular || !info.owned_by_user) {
+    os::Close(handle);
     return Unsafe(path, "not a file of this user");
   }
   auto pause = std::chrono::milliseconds(2);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      *fd_out = fd;
+    int err = os::TryLock(handle);
+    if (err == 0) {
+      *out = handle;
       return Status::Ok();
     }
-    int err = errno;
-    if (err == EINTR) continue;
     if (err != EWOULDBLOCK) {
-      ::close(fd);
+      os::Close(handle);
       return Status(Fault::kCannotOpen, path, err, "cannot lock");
     }
     if (Clock::now() >= deadline) {
-      ::close(fd);
+      os::Close(handle);
       return Busy(dir);
     }
     notice.Tick();
@@ -141,28 +119,19 @@ void ForgetScratchFiles();
 }  // namespace
 
 Status ScratchDirectory(std::string* dir) {
-  const std::array<std::pair<const char*, const char*>, 3> variables = {
-      {{"TEMP", "%temp%"}, {"TMP", "%tmp%"}, {"TMPDIR", nullptr}}};
-  for (auto [name, unexpanded] : variables) {
-    const char* value = std::getenv(name);
-    if (!value || !*value || (unexpanded && EqualsIgnoringCase(value, unexpanded))) continue;
+  for (auto [name, unexpanded] : {std::pair{"TEMP", "%temp%"}, std::pair{"TMP", "%tmp%"}}) {
+    std::string value = os::Environment(name);
+    if (value.empty() || EqualsIgnoringCase(value.c_str(), unexpanded)) continue;
     *dir = value;
-    if (dir->back() != '/') *dir += '/';
+    if (!os::IsSeparator(dir->back())) *dir += os::kSeparator;
     return Status::Ok();
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base;
-  if (runtime && runtime[0] == '/') {
-    base = WithoutSlash(runtime);
-  } else {
-    base = "/tmp/kestav-" + std::to_string(::geteuid());
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Status(Fault::kCannotCreate, base, errno);
-    }
+  std::string why;
+  if (int err = os::DefaultScratchDirectory(dir, &why)) {
+    std::string named = WithoutSlash(*dir);
+    return why.empty() ? Status(Fault::kCannotCreate, named, err) : Unsafe(named, why);
   }
-  Status s = CheckPrivate(base);
-  if (s.ok()) *dir = base + "/";
-  return s;
+  return Status::Ok();
 }
 
 Status ScratchLock::Acquire(const std::string& dir, std::chrono::milliseconds wait) {
@@ -189,8 +158,8 @@ Status ScratchLock::Acquire(const std::string& dir, std::chrono::milliseconds wa
   g_lock.owner = std::this_thread::get_id();
   g_lock.depth = 1;
   lock.unlock();
-  int fd = -1;
-  Status s = LockFile(dir, deadline, notice, &fd);
+  os::Handle handle = os::kNoHandle;
+  Status s = LockFile(dir, deadline, notice, &handle);
   lock.lock();
   if (!s.ok()) {
     g_lock.depth = 0;
@@ -198,7 +167,7 @@ Status ScratchLock::Acquire(const std::string& dir, std::chrono::milliseconds wa
     g_lock.released.notify_one();
     return s;
   }
-  g_lock.fd = fd;
+  g_lock.handle = handle;
   held_ = true;
   return Status::Ok();
 }
@@ -211,8 +180,8 @@ void ScratchLock::Release() {
   // The files stay (callers may read them), but they are no longer work in
   // progress for an interrupt to clean up.
   ForgetScratchFiles();
-  if (g_lock.fd >= 0) ::close(g_lock.fd);  // drops the flock
-  g_lock.fd = -1;
+  if (g_lock.handle != os::kNoHandle) os::Close(g_lock.handle);  // drops the file lock
+  g_lock.handle = os::kNoHandle;
   g_lock.owner = std::thread::id();
   g_lock.released.notify_one();
 }

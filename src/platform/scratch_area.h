@@ -4,9 +4,10 @@
 // The scratch files have fixed names, so two operations that ran at once
 // (two threads, or two programs of one user) would overwrite each other's
 // files. Every operation that uses them holds the scratch lock for its whole
-// run: a mutex between the threads of this process, and an flock() on
-// "tkgob.lock" in the scratch directory between processes. The kernel drops
-// the lock of a process that dies, so a killed holder never blocks the next.
+// run: a mutex between the threads of this process, and a file lock on
+// "tkgob.lock" in the scratch directory between processes (flock, or
+// LockFileEx on Windows). The system drops the lock of a process that dies,
+// so a killed holder never blocks the next.
 #pragma once
 
 #include <chrono>
@@ -18,14 +19,16 @@
 
 namespace kestav::fs {
 
-// The directory for scratch files, ending in '/': the first of TEMP, TMP and
-// TMPDIR that is set and not empty (a TEMP of "%temp%" or a TMP of "%tmp%",
+// The directory for scratch files, ending in a separator: the first of TEMP
+// and TMP that is set and not empty (a TEMP of "%temp%" or a TMP of "%tmp%",
 // in any letter case, is a Windows variable left unexpanded and counts as
-// unset). Without them, a private directory of the user's:
-// $XDG_RUNTIME_DIR, else /tmp/kestav-UID, made with mode 0700 when missing.
-// A private directory that is a link, belongs to someone else or lets others
-// in is refused with kUnsafeDirectory: fixed names in a directory that others
-// can write are theirs to plant or to lock.
+// unset). Without them, on POSIX, TMPDIR or else a private directory of the
+// user's: $XDG_RUNTIME_DIR, else /tmp/kestav-UID, made with mode 0700 when
+// missing. A private directory that is a link, belongs to someone else or
+// lets others in is refused with kUnsafeDirectory: fixed names in a
+// directory that others can write are theirs to plant or to lock. On
+// Windows, the user's temporary path (GetTempPath), not the root of drive C:
+// where a normal user may not write.
 Status ScratchDirectory(std::string* dir);
 
 // The lock file's name inside the scratch directory.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os.h"
+
 namespace kestav::io {
 
 namespace {
@@ -11,25 +13,9 @@ namespace {
 constexpr size_t kReadBlock = 64 * 1024;
 constexpr uint8_t kCtrlZ = 0x1A;
 
-class CLocaleScope {
- public:
-  CLocaleScope() : previous_(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(0)) {}
-  ~CLocaleScope() {
-    if (previous_) uselocale(previous_);
-  }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_;
-};
-
 }  // namespace
 
-locale_t CLocale() {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c_locale;
-}
+long double ParseLongDouble(const char* text, char** end) { return os::ParseLongDouble(text, end); }
 
 // ---- TextReader -----------------------------------------------------------
 
@@ -101,20 +87,16 @@ Status TextWriter::Printf(const char* format, ...) {
 
 Status TextWriter::VPrintf(const char* format, va_list args) {
   if (!status_.ok()) return status_;
-  int length;
   int err = 0;
-  {
-    CLocaleScope c_locale;
-    va_list measure;
-    va_copy(measure, args);
-    length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length >= 0) {
-      text_.resize(static_cast<size_t>(length) + 1);
-      length = std::vsnprintf(text_.data(), text_.size(), format, args);
-    }
-    if (length < 0) err = errno ? errno : EINVAL;
+  va_list measure;
+  va_copy(measure, args);
+  int length = os::FormatInCLocale(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length >= 0) {
+    text_.resize(static_cast<size_t>(length) + 1);
+    length = os::FormatInCLocale(text_.data(), text_.size(), format, args);
   }
+  if (length < 0) err = errno ? errno : EINVAL;
   if (length < 0) {
     status_ = Status(Fault::kWriteFailed, file_.path(), err);
     return status_;

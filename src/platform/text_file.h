@@ -7,8 +7,6 @@
 // going on as the next one. So files written with CR LF or LF read alike.
 #pragma once
 
-#include <locale.h>
-
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -51,9 +49,9 @@ class LineCounter {
   bool ended_ = true;
 };
 
-// The "C" locale, for numbers read or written whatever locale the window
-// toolkit has switched the process to; 0 if it cannot be had.
-locale_t CLocale();
+// A number as strtold reads it in the "C" locale, whatever locale the window
+// toolkit or a program that loaded the library has switched the process to.
+long double ParseLongDouble(const char* text, char** end);
 
 class TextReader {
  public:
