@@ -20,7 +20,9 @@
 #ifndef KESTAV_H_
 #define KESTAV_H_
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+#define KESTAV_API /* kestav.dll exports what its module definition file lists */
+#elif defined(__GNUC__)
 #define KESTAV_API __attribute__((visibility("default")))
 #else
 #define KESTAV_API

@@ -55,6 +55,9 @@ Status RewriteLibrary(const RewritePlan& plan, io::FileWriter& body, const std::
     s = Status(s.fault(), library, s.error_number(), s.detail());  // the temporary name means nothing to the user
   }
   if (!s.ok()) return s;
+  // Windows replaces no file that is open, ours included.
+  plan.library.Close();
+  if (plan.gob) plan.gob->Close();
   return replacement.Commit(plan.Length());
 }
 

@@ -62,6 +62,7 @@ Status WriteReplacement(const std::string& target, const VirtualLibrary& library
   if (!s.ok()) return s;
   s = library.WriteTo(replacement.writer(), files);
   if (!s.ok()) return Status(s.fault(), target, s.error_number(), s.detail());
+  for (io::FileReader* file : files) file->Close();  // Windows replaces no open file
   return replacement.Commit(library.length());
 }
 

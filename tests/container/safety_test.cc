@@ -1,7 +1,9 @@
 // The library is never damaged: read-only files, failing writes and
 // malformed containers.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,7 +49,7 @@ class SafetyTest : public testing::TempDirTest {
 };
 
 TEST_F(SafetyTest, ReadOnlyLibraryIsLeftUnchanged) {
-  ASSERT_EQ(chmod(Path("l.gsl").c_str(), 0444), 0);
+  testing::MakeReadOnly(Path("l.gsl"));
   EXPECT_EQ(AddGob(Path("c.gob"), Path("l.gsl")).fault(), Fault::kReadOnly);
   EXPECT_EQ(RemGob("000000.gob", Path("l.gsl")).fault(), Fault::kReadOnly);
   EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
@@ -55,6 +57,7 @@ TEST_F(SafetyTest, ReadOnlyLibraryIsLeftUnchanged) {
   EXPECT_EQ(ReadBytes(Scratch("tkgob0.gsl")).size(), 192u);  // without its last block
 }
 
+#ifndef _WIN32  // modes and symbolic links as POSIX has them
 TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
   ASSERT_EQ(chmod(Path("l.gsl").c_str(), 0640), 0);
   std::filesystem::create_directory(Path("game"));
@@ -71,6 +74,8 @@ TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
   EXPECT_EQ(files, 2);  // l.gsl and c.gob
 }
 
+#endif
+
 TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
   // Fail after every possible number of bytes: the library never changes.
   // AddGob writes the body (~308 bytes), the scratch library and the new
@@ -86,11 +91,13 @@ TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
   }
   EXPECT_EQ(ReadEntryCount(Path("l.gsl")), 3);
 
+#ifndef _WIN32
   // A full device: the extraction fails and leaves no partial output.
   io::FileWriter full;
   ASSERT_TRUE(full.Create("/dev/full", io::FileWriter::Mode::kReplace).ok());
   full.Write(library_);
   EXPECT_EQ(full.Close().error_number(), ENOSPC);
+#endif
   io::InjectWriteFault(30, ENOSPC);
   EXPECT_EQ(GetGob("000001.gob", Path("l.gsl"), Path("out.gob")).fault(), Fault::kWriteFailed);
   io::ClearWriteFault();

@@ -117,7 +117,7 @@ class BatchDifferentialTest : public testing::TempDirTest {
   }
   std::string In(const char* world, const std::string& name) { return Path(world) + "/" + name; }
   void Enter(const char* world) {
-    setenv("TEMP", (Path(world) + "/tmp").c_str(), 1);
+    testing::SetEnv("TEMP", (Path(world) + "/tmp").c_str());
     PrepareScratchFiles();
   }
   template <typename Fast, typename Slow>

@@ -105,7 +105,7 @@ TEST_F(BatchTest, ReadOnlyTargetIsLeftWhole) {
   WriteBytes(Path("src.gsl"), Library({"000001.gob"}, 50));
   Bytes target = Library({"000002.gob"}, 90);
   WriteBytes(Path("velk.gsl"), target);
-  ASSERT_EQ(chmod(Path("velk.gsl").c_str(), 0444), 0);
+  testing::MakeReadOnly(Path("velk.gsl"));
   BatchReport r = Merge(Path("src.gsl"), Path("velk.gsl"));
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.status.fault(), Fault::kReadOnly);
@@ -195,7 +195,7 @@ TEST_F(BatchTest, UnwritableScratchDirectoryMakesEveryStepFail) {
   WriteBytes(Path("src.gsl"), Library({"000001.gob"}, 50));
   Bytes target = Library({"000002.gob"}, 90);
   WriteBytes(Path("velk.gsl"), target);
-  setenv("TEMP", Path("no/such/dir").c_str(), 1);
+  testing::SetEnv("TEMP", Path("no/such/dir").c_str());
   BatchReport r = Merge(Path("src.gsl"), Path("velk.gsl"));
   EXPECT_EQ(r.count, 1);
   EXPECT_FALSE(r.status.ok());

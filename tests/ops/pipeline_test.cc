@@ -81,7 +81,8 @@ TEST_F(PipelineTest, AFailedFirstStepLeavesTheOutputUntouched) {
 TEST_F(PipelineTest, InsertLayoutReplacesOrAddsTheGob) {
   // The same layout moved: the gob keeps its name and replaces the old one.
   WriteText(Path("moved.lay"), "V1.0,N35 30.0000,E139 15.0000\r\nhut,100.0,201.0,90.0\r\n");
-  ASSERT_TRUE(InsertLayout(Path("velk.gsl"), Path("moved.lay")).ok());
+  Status inserted = InsertLayout(Path("velk.gsl"), Path("moved.lay"));
+  ASSERT_TRUE(inserted.ok()) << inserted.Describe() << " fault " << static_cast<int>(inserted.fault()) << " errno " << inserted.error_number();
   EXPECT_EQ(ReadEntryCount(Path("velk.gsl")), 1);
   ASSERT_TRUE(Lay2Gob(Path("moved.lay"), Path("moved.gob")).ok());
   ASSERT_TRUE(GetGob(name_, Path("velk.gsl"), Path("back.gob")).ok());

@@ -1,13 +1,16 @@
 #include "support/test_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 namespace kestav::testing {
@@ -32,8 +35,27 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+         !ec;
+}
+
+void MakeReadOnly(const std::string& path) {
+  namespace stdfs = std::filesystem;
+  stdfs::permissions(path, stdfs::perms::owner_write | stdfs::perms::group_write |
+                               stdfs::perms::others_write,
+                     stdfs::perm_options::remove);
+}
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  // Both the process environment, which the library reads, and the C
+  // runtime's copy.
+  SetEnvironmentVariableA(name, value);
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+#endif
 }
 
 Bytes Hex(const std::string& hex) {
@@ -90,19 +112,23 @@ void TempDirTest::SetUp() {
   // Taken once: the tests themselves point TEMP elsewhere.
   // Memory-backed when the machine has it: the operations sync what they
   // write, and the suite need not wait for a disk.
-  static const std::string root = ::access("/dev/shm", W_OK) == 0
-                                      ? std::string("/dev/shm")
-                                      : std::filesystem::temp_directory_path().string();
-  std::string base = root + "/kestav-test-XXXXXX";
-  std::vector<char> templ(base.begin(), base.end());
-  templ.push_back(0);
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  dir_ = templ.data();
+  static const std::string root = [] {
+#ifndef _WIN32
+    if (::access("/dev/shm", W_OK) == 0) return std::string("/dev/shm");
+#endif
+    return std::filesystem::temp_directory_path().string();
+  }();
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+    std::string candidate = root + "/kestav-test-" + std::to_string(random());
+    if (std::filesystem::create_directory(candidate)) dir_ = candidate;
+  }
+  ASSERT_FALSE(dir_.empty());
   scratch_ = dir_ + "/scratch";
   std::filesystem::create_directory(scratch_);
-  ::setenv("TEMP", (scratch_ + "/").c_str(), 1);
-  ::unsetenv("TMP");
-  ::unsetenv("TMPDIR");
+  SetEnv("TEMP", (scratch_ + "/").c_str());
+  SetEnv("TMP", nullptr);
+  SetEnv("TMPDIR", nullptr);
 }
 
 void TempDirTest::TearDown() {

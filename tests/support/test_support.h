@@ -17,7 +17,11 @@ Bytes ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
-bool Exists(const std::string& path);
+bool Exists(const std::string& path);  // a dangling link exists too
+// Takes every write bit away (on Windows: sets the read-only attribute).
+void MakeReadOnly(const std::string& path);
+// Sets (or with nullptr unsets) an environment variable for the library.
+void SetEnv(const char* name, const char* value);
 Bytes Hex(const std::string& hex);  // "42 53 47" -> bytes
 
 void PutLE32(Bytes& b, size_t at, uint32_t v);

@@ -16,6 +16,7 @@
 #include "ops/exports/exact_names.h"
 #include "ops/pipelines.h"
 #include "platform/status.h"
+#include "platform/x87_precision.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using CString = const char*;
 template <typename... Strings>
 int Run(kestav::Status (*operation)(const Strings&...), CString<Strings>... args) noexcept {
   if (((args == nullptr) || ...)) return 0;
+  kestav::X87Precision precision;  // whatever the caller set
   try {
     return operation(std::string(args)...).ok() ? 1 : 0;
   } catch (...) {
@@ -41,6 +43,7 @@ const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 template <typename Batch>
 int Count(Batch batch, const char* source, const char* target) noexcept {
   if (!source || !target) return 0;
+  kestav::X87Precision precision;
   try {
     return batch(source, target, {}).count;
   } catch (...) {
