@@ -12,14 +12,6 @@ namespace {
 
 constexpr size_t kKeptNameBytes = 200;  // of the usual limit of 255
 
-Status SyncFile(const std::string& path) {
-  os::Handle handle;
-  if (int err = os::OpenForReading(path, false, &handle)) return Status(Fault::kWriteFailed, path, err);
-  int err = os::Sync(handle);
-  os::Close(handle);
-  return err ? Status(Fault::kWriteFailed, path, err) : Status::Ok();
-}
-
 // Moves temp to path unless path exists: a hard link fails on an existing
 // name as one step; without links, a look and a rename.
 int MoveIfAbsent(const std::string& temp, const std::string& path) {
@@ -77,10 +69,9 @@ Status FreshOutput::Begin(const std::string& path) {
 
 Status FreshOutput::Commit(bool replace) {
   if (temp_.empty()) return Status(Fault::kWriteFailed, path_, EBADF);
-  Status s = SyncFile(temp_);
-  if (!s.ok()) {
+  if (int err = os::SyncFile(temp_)) {
     Abandon();
-    return Status(s.fault(), path_, s.error_number());
+    return Status(Fault::kWriteFailed, path_, err);
   }
   int err = replace ? os::Rename(temp_, resolved_) : MoveIfAbsent(temp_, resolved_);
   if (err != 0) {

@@ -67,6 +67,8 @@ int Write(Handle handle, const void* data, size_t len, size_t* put);
 // mean the bytes must go through user space instead.
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied);
 int Sync(Handle handle);
+// Syncs a file that no handle of ours holds open for writing.
+int SyncFile(const std::string& path);
 int Close(Handle handle);
 // Gives the file at `handle` the permissions (and, for root, the owner) of
 // the file at `like`, as far as the system has them.

@@ -124,6 +124,14 @@ int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* co
 
 int Sync(Handle handle) { return ErrnoOf(::fsync(Fd(handle))); }
 
+int SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ErrnoOf(::fsync(fd));
+  ::close(fd);
+  return err;
+}
+
 int Close(Handle handle) { return ErrnoOf(::close(Fd(handle))); }
 
 int CopyPermissions(Handle handle, const std::string& like) {

@@ -216,6 +216,16 @@ int CopyRange(Handle, uint64_t*, Handle, size_t, size_t* copied) {
 
 int Sync(Handle handle) { return Result(FlushFileBuffers(Win(handle))); }
 
+int SyncFile(const std::string& path) {
+  // FlushFileBuffers needs a handle with write access.
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  int err = Result(FlushFileBuffers(h));
+  CloseHandle(h);
+  return err;
+}
+
 int Close(Handle handle) { return Result(CloseHandle(Win(handle))); }
 
 int CopyPermissions(Handle, const std::string&) {
