@@ -1,4 +1,5 @@
-# kestav_exact_exports(<target> TABLE <header> [KEEP_PLACEHOLDERS])
+# kestav_exact_exports(<target> TABLE <header> [PLAIN <function>...]
+#                      [KEEP_PLACEHOLDERS])
 #
 # Makes the shared library <target> export exactly the functions of an export
 # table and nothing else. The table is a header of rows
@@ -12,12 +13,13 @@
 # "_" + function + decoration (see src/ops/exports/exact_names.h); for the
 # rows with prefix "@" the export_names tool rewrites that first byte after
 # linking. Rows are one per line, without preprocessor conditionals.
+# PLAIN names further C functions exported under their plain name only.
 #
 # Sets on <target>:
 #   KESTAV_EXPORTED_NAMES_FILE  a file of the exported names, one a line
 # KEEP_PLACEHOLDERS leaves out the renaming (for tests of that step).
 function(kestav_exact_exports target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_PLACEHOLDERS" "TABLE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_PLACEHOLDERS" "TABLE" "PLAIN")
   if(NOT arg_TABLE)
     message(FATAL_ERROR "kestav_exact_exports(${target}): TABLE missing")
   endif()
@@ -49,6 +51,10 @@ function(kestav_exact_exports target)
   if(script_names STREQUAL "")
     message(FATAL_ERROR "${table}: no KESTAV_EXPORT rows")
   endif()
+  foreach(plain IN LISTS arg_PLAIN)
+    string(APPEND script_names "    \"${plain}\";\n")
+    string(APPEND exported_names "${plain}\n")
+  endforeach()
 
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map")
   set(names_file "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.txt")
