@@ -82,7 +82,8 @@ Status SameBlock(OpenedLibrary& a, const gsl::GslDirEntry& ea, OpenedLibrary& b,
     Status s = a.file.ReadAt(ea.dataOffset + at, block_a.data(), n);
     if (s.ok()) s = b.file.ReadAt(eb.dataOffset + at, block_b.data(), n);
     if (!s.ok()) return s;
-    *same = std::equal(block_a.begin(), block_a.begin() + static_cast<ptrdiff_t>(n), block_b.begin());
+    *same = std::equal(block_a.begin(), block_a.begin() + static_cast<ptrdiff_t>(n),
+                       block_b.begin());
   }
   return Status::Ok();
 }
@@ -148,8 +149,12 @@ void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records
 
 void PrintText(const std::string& a, const std::string& b, const LibraryDiff& diff) {
   const std::string shown_a = Shortened(a), shown_b = Shortened(b);
-  for (const std::string& name : diff.only_a) Print("only in " + shown_a + ": " + PrintableName(name) + "\n");
-  for (const std::string& name : diff.only_b) Print("only in " + shown_b + ": " + PrintableName(name) + "\n");
+  for (const std::string& name : diff.only_a) {
+    Print("only in " + shown_a + ": " + PrintableName(name) + "\n");
+  }
+  for (const std::string& name : diff.only_b) {
+    Print("only in " + shown_b + ": " + PrintableName(name) + "\n");
+  }
   for (const DifferentGob& gob : diff.different) {
     Print("differs: " + PrintableName(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
           ", " + std::to_string(gob.objects_b) + " in " + shown_b + "\n");

@@ -37,7 +37,8 @@ class Verb {
   // A list of one or more positional arguments.
   const std::vector<std::string>& Args(const std::string& name, const std::string& help);
   // A list of gob names, possibly none; an empty name is refused.
-  const std::vector<std::string>& OptionalNameArgs(const std::string& name, const std::string& help);
+  const std::vector<std::string>& OptionalNameArgs(const std::string& name,
+                                                   const std::string& help);
   // A required option with a value, such as "-o,--output".
   const std::string& ValueOption(const std::string& names, const std::string& value_name,
                                  const std::string& help);

@@ -67,7 +67,7 @@ std::string ChooseFolder() {
 
 // The folder the window works on (see FindStartFolder); a folder chosen in
 // the dialog is remembered in the user's settings for the next start.
-std::string WindowFolder(const std::string& argument) {
+kestav::ui::StartFolder WindowFolder(const std::string& argument) {
   QCoreApplication::setOrganizationName(QStringLiteral("Kestav"));
   QCoreApplication::setApplicationName(QStringLiteral("kestav"));
   QSettings settings;
@@ -78,7 +78,7 @@ std::string WindowFolder(const std::string& argument) {
   if (folder.source == kestav::ui::FolderSource::kChooser) {
     settings.setValue(key, QFile::decodeName(folder.dir.c_str()));
   }
-  return folder.dir;
+  return folder;
 }
 
 int UsageError(const char* problem, const char* what) {
@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestav: %s: not a directory\n", argument.c_str());
     return 2;
   }
-  const std::string dir = WindowFolder(argument);
-  if (dir.empty()) return 0;  // the user cancelled the folder chooser
+  const kestav::ui::StartFolder folder = WindowFolder(argument);
+  if (folder.source == kestav::ui::FolderSource::kNone) return 0;  // the chooser was cancelled
+  const std::string& dir = folder.dir;  // empty: the current directory
 
   // Whatever escapes start-up or the window is shown, and the exit status
   // says that the program failed.

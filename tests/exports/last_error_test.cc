@@ -67,7 +67,9 @@ class LastError : public TempDirTest {
   static std::string GsltoolSays(const std::string& name, const std::string& library) {
     CommandResult run = RunCommand({GSLTOOL, "remove", name, library});
     const std::string prefix = "gsltool: remove: ";
-    if (run.exit_code != 1 || run.output.rfind(prefix, 0) != 0) return "(gsltool: " + run.output + ")";
+    if (run.exit_code != 1 || run.output.rfind(prefix, 0) != 0) {
+      return "(gsltool: " + run.output + ")";
+    }
     return run.output.substr(prefix.size(), run.output.size() - prefix.size() - 1);
   }
   // A library of two gobs, the second one large.
@@ -132,14 +134,16 @@ TEST_F(LastError, EveryKindOfFailureOfOneOperationSaysWhy) {
 
   // The gob is not there; then a NULL argument, named by its place.
   const std::string library = WriteLibrary("lib.gsl");
-  EXPECT_EQ(RemoveFails("1e0999.gob", library.c_str()), library + ": gob 1e0999.gob not in lib.gsl");
+  EXPECT_EQ(RemoveFails("1e0999.gob", library.c_str()),
+            library + ": gob 1e0999.gob not in lib.gsl");
   EXPECT_EQ(GsltoolSays("1e0999.gob", library), Reason());
   EXPECT_EQ(RemoveFails("1e0630.gob", nullptr), "argument 2 is NULL");
   EXPECT_EQ(RemoveFails(nullptr, library.c_str()), "argument 1 is NULL");
 
   // A write that fails half-way, as on a full disk: the library stays whole.
   const Bytes before = ReadBytes(library);
-  const std::string failed = WithFileSizeLimit(65536, [&] { return RemoveFails("1e0630.gob", library.c_str()); });
+  const std::string failed =
+      WithFileSizeLimit(65536, [&] { return RemoveFails("1e0630.gob", library.c_str()); });
   // The new library is written to a scratch file first, which the message
   // names by its directory.
   EXPECT_EQ(failed, scratch_dir() + ": cannot write: File too large");

@@ -56,7 +56,8 @@ TEST_F(StartFolderTest, FirstThatAppliesWins) {
   };
   for (const Case& c : cases) {
     chooser_calls_ = 0;
-    ui::StartFolder folder = FindStartFolder(c.argument, c.program_dir, c.remembered, Chooser(c.chosen));
+    ui::StartFolder folder =
+        FindStartFolder(c.argument, c.program_dir, c.remembered, Chooser(c.chosen));
     EXPECT_EQ(folder.dir, c.dir) << c.what;
     EXPECT_EQ(folder.source, c.source) << c.what;
     EXPECT_EQ(chooser_calls_, c.chooser_calls) << c.what;
