@@ -17,7 +17,7 @@ enum class FolderSource {
 };
 
 struct StartFolder {
-  std::string dir;  // ends in '/', empty with kNone
+  std::string dir;  // ends in '/'; empty for the current directory, and with kNone
   FolderSource source = FolderSource::kNone;
 };
 

@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ET
 
 import gsltool_test
 import scenery_example
-from gsl_bytes import MAST, container, gob, library, record
+from gsl_bytes import MAST, container, library, record
 from gsltool_test import GsltoolTest
 
 SVG = "{http://www.w3.org/2000/svg}"

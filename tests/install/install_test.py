@@ -56,8 +56,9 @@ class StagedInstall(unittest.TestCase):
         with open(os.path.join(ARGS.build, "install_manifest.txt")) as f:
             cls.installed = sorted(os.path.relpath(line.strip(), cls.prefix)
                                    for line in f if line.strip())
-        cls.libdir = os.path.dirname(next(p for p in cls.installed if p.endswith("kestav.pc")))
-        cls.libdir = os.path.join(cls.prefix, os.path.dirname(cls.libdir))
+        # The library's directory: where GNUInstallDirs put kestav.pc, less "pkgconfig".
+        pc = next(p for p in cls.installed if p.endswith("/pkgconfig/kestav.pc"))
+        cls.libdir = os.path.join(cls.prefix, os.path.dirname(os.path.dirname(pc)))
 
     @classmethod
     def tearDownClass(cls):
