@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "cli/map_geometry.h"
 #include "cli/svg_writer.h"
@@ -162,11 +161,10 @@ std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs) 
   double reference = 0;
   for (const MapGob& gob : gobs) {
     geo::GobArea area;
-    if (!gob.objects.empty()) {
-      reference = gob.objects.front().longitude;
+    if (!gob.objects.empty() || geo::GobAreaOfName(gob.name, &area)) {
+      reference = gob.objects.empty() ? area.west : gob.objects.front().longitude;
       break;
     }
-    if (geo::GobAreaOfName(gob.name, &area)) reference = area.west;
   }
   const LongitudeUnwrap unwrap{reference};
 

@@ -149,6 +149,16 @@ class PlotTest(MapTest):
         self.assertIn('a<b&c"d\\x01\\xff', names)
         self.assertEqual(sorted(self.frames(root)), ["1e0630.gob", "1e0634.gob"])
 
+    def test_a_map_across_the_180th_meridian_stays_in_one_piece(self):
+        east, west = (10.0, 179.95), (10.0, -179.95)
+        self.write("dateline.gsl", library(sorted(
+            (gob_name(*p), encoded_record(b"post", *p, 0.0)) for p in (east, west))))
+        root = self.plot("dateline.gsl")
+        (x1, y1, _), (x2, y2, _) = self.marks(root)
+        metres = abs(x1 - x2) / self.pixels_per_metre(root)
+        self.assertAlmostEqual(metres, 0.1 * 111319.5 * math.cos(math.radians(10)), delta=50)
+        self.assertAlmostEqual(y1, y2, delta=0.01)
+
     def test_failures(self):
         lib, _ = self.scenery()
         self.write("empty.gsl", container([], length=32))
