@@ -10,7 +10,7 @@
  * a second call waits up to a minute for the first to end, then fails.
  *
  * GSL_Merge and GSL_Split return a count and GSL_Split_List always 0, as
- * said below.
+ * said below. kestav_last_error() tells why the last call failed.
  *
  * Programs that look the functions up by name find each also under its exact
  * exported name: the name with a leading underscore ("_GSL_AddGob"), or for
@@ -119,6 +119,14 @@ KESTAV_API int GSL_Split_List(const char* list_file, const char* library);
  * added before stays). */
 KESTAV_API int GSL_Extract_List(const char* list_file, const char* library,
                                 const char* out_library);
+
+/* kestav_last_error(): why the calling thread's last call of a function
+ * above failed, as one line naming the file and the reason ("velk.gsl:
+ * cannot write: file is read-only"), or NULL when that call succeeded. Also
+ * set by GSL_Merge, GSL_Split and GSL_Split_List, whose result does not tell
+ * failure: NULL when every gob was done. The text stays valid until the
+ * thread's next call of this library; no other thread changes it. */
+KESTAV_API const char* kestav_last_error(void);
 
 #ifdef __cplusplus
 }

@@ -1,14 +1,15 @@
-// Verbs that only look: list and show.
+// Verbs that only look: list and show (check, plot and diff have files of
+// their own).
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "cli/object_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
-#include "geo/degrees_text.h"
+#include "geo/gob_objects.h"
 #include "geo/layout_object.h"
-#include "geo/object_record.h"
 #include "ops/input_kind.h"
 #include "ops/library_check.h"
 #include "platform/byte_stream.h"
@@ -18,48 +19,7 @@ namespace kestav::cli {
 namespace {
 
 using geo::LayoutObject;
-
-// The objects of one entry, read as the conversion to a layout reads a gob:
-// from dataOffset while inside dataSize bytes, up to a record with a zero
-// name length or one that the end of the file cuts. Unlike the conversion,
-// which keeps 500, this reads them all.
-Status ReadEntryObjects(io::FileReader& file, const gsl::GslDirEntry& entry,
-                        std::vector<LayoutObject>* objects) {
-  objects->clear();
-  const uint64_t end = uint64_t{entry.dataOffset} + entry.dataSize;
-  geo::RecordCursor in(file, entry.dataOffset);
-  LayoutObject object;
-  while (in.position() < end && geo::ReadGobObjectRecord(in, &object) == geo::RecordRead::kObject) {
-    objects->push_back(object);
-  }
-  return in.status();
-}
-
-// Right-aligns or pads cells into columns; the last column is not padded.
-void PrintTable(const std::vector<std::vector<std::string>>& rows,
-                const std::vector<bool>& right_aligned) {
-  std::vector<size_t> width(right_aligned.size(), 0);
-  for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t c = 0; c < row.size(); ++c) {
-      std::string pad(width[c] - row[c].size(), ' ');
-      bool last = c + 1 == row.size();
-      if (c > 0) line += "  ";
-      line += right_aligned[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);
-    }
-    Print(line + "\n");
-  }
-}
-
-std::string Coordinate(char hemisphere, double degrees) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%c%d %0.4f", hemisphere, geo::WholeDegrees(degrees),
-                geo::DecimalMinutes(degrees));
-  return text;
-}
+using geo::ReadEntryObjects;
 
 int List(Session& session, const std::string& library, bool json) {
   io::FileReader file;
@@ -134,10 +94,8 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
   if (!s.ok()) return session.Fail(s);
   std::vector<std::vector<std::string>> rows = {{"name", "latitude", "longitude", "heading"}};
   for (const LayoutObject& o : objects) {
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "%0.1f", o.heading);
-    rows.push_back({PrintableName(o.name), Coordinate(geo::HemisphereNS(o.latitude), o.latitude),
-                    Coordinate(geo::HemisphereEW(o.longitude), o.longitude), heading});
+    rows.push_back({PrintableName(o.name), LatitudeText(o.latitude), LongitudeText(o.longitude),
+                    HeadingText(o.heading)});
   }
   PrintTable(rows, {false, true, true, true});
   return kExitOk;
@@ -161,6 +119,8 @@ void AddQueryVerbs(Verbs& verbs) {
     const auto& name = v.NameArg("NAME", "gob to show; needed when the file holds several", false);
     v.Runs([&](Session& s) { return Show(s, file, name); });
   }
+  AddPlotVerb(verbs);
+  AddDiffVerb(verbs);
 }
 
 }  // namespace kestav::cli

@@ -14,12 +14,34 @@ const std::string& Verb::OptionalArg(const std::string& name, const std::string&
   return value;
 }
 
+namespace {
+
+CLI::Validator NotEmptyName() {
+  return CLI::Validator(
+      [](std::string& text) { return text.empty() ? std::string("the gob name is empty") : ""; },
+      "");
+}
+
+}  // namespace
+
 const std::string& Verb::NameArg(const std::string& name, const std::string& help,
                                  bool required) {
   const std::string& value = required ? Arg(name, help) : OptionalArg(name, help);
-  command_->get_option(name)->check(CLI::Validator(
-      [](std::string& text) { return text.empty() ? std::string("the gob name is empty") : ""; },
-      ""));
+  command_->get_option(name)->check(NotEmptyName());
+  return value;
+}
+
+const std::vector<std::string>& Verb::OptionalNameArgs(const std::string& name,
+                                                       const std::string& help) {
+  std::vector<std::string>& values = lists_.emplace_back();
+  command_->add_option(name, values, help)->type_name("")->check(NotEmptyName());
+  return values;
+}
+
+const std::string& Verb::ValueOption(const std::string& names, const std::string& value_name,
+                                     const std::string& help) {
+  std::string& value = strings_.emplace_back();
+  command_->add_option(names, value, help)->required()->type_name(value_name);
   return value;
 }
 

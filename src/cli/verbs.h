@@ -36,6 +36,12 @@ class Verb {
   }
   // A list of one or more positional arguments.
   const std::vector<std::string>& Args(const std::string& name, const std::string& help);
+  // A list of gob names, possibly none; an empty name is refused.
+  const std::vector<std::string>& OptionalNameArgs(const std::string& name,
+                                                   const std::string& help);
+  // A required option with a value, such as "-o,--output".
+  const std::string& ValueOption(const std::string& names, const std::string& value_name,
+                                 const std::string& help);
   // A flag of this verb only.
   const bool& Flag(const std::string& names, const std::string& help);
 
@@ -73,7 +79,9 @@ void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
-void AddQueryVerbs(Verbs& verbs);      // list, check, show
+void AddQueryVerbs(Verbs& verbs);      // list, check, show, plot, diff
 void AddCheckVerb(Verbs& verbs);       // check, added by AddQueryVerbs
+void AddPlotVerb(Verbs& verbs);        // plot, added by AddQueryVerbs
+void AddDiffVerb(Verbs& verbs);        // diff, added by AddQueryVerbs
 
 }  // namespace kestav::cli

@@ -103,15 +103,26 @@ RecordRead ReadRecordFields(RecordCursor& in, GobObjectRecord* record) {
   return RecordRead::kObject;
 }
 
+LayoutObject ObjectOfRecord(const GobObjectRecord& record) {
+  LayoutObject object;
+  object.name = ClipObjectName(record.name);
+  object.latitude = Meters48ToLatitude(record.latitude.whole, record.latitude.fraction);
+  object.longitude =
+      Angle48ToDegrees(static_cast<int32_t>(record.longitude.whole), record.longitude.fraction);
+  object.heading = Angle32ToDegrees(static_cast<int32_t>(record.heading));
+  return object;
+}
+
 RecordRead ReadGobObjectRecord(RecordCursor& in, LayoutObject* object) {
   GobObjectRecord record;
   RecordRead result = ReadRecordFields(in, &record);
   if (result != RecordRead::kObject) return result;
-  object->name = ClipObjectName(record.name);
-  object->latitude = Meters48ToLatitude(record.latitude.whole, record.latitude.fraction);
-  object->longitude =
-      Angle48ToDegrees(static_cast<int32_t>(record.longitude.whole), record.longitude.fraction);
-  object->heading = Angle32ToDegrees(static_cast<int32_t>(record.heading));
+  // east and north are the caller's.
+  const LayoutObject read = ObjectOfRecord(record);
+  object->name = read.name;
+  object->latitude = read.latitude;
+  object->longitude = read.longitude;
+  object->heading = read.heading;
   return RecordRead::kObject;
 }
 

@@ -78,6 +78,10 @@ enum class RecordRead {
 // The stored fields of the next record; the whole name, however long.
 RecordRead ReadRecordFields(RecordCursor& in, GobObjectRecord* record);
 
+// The object a record stands for: its name cut to 63 characters (up to any
+// NUL), the position and heading in degrees; east and north are 0.
+LayoutObject ObjectOfRecord(const GobObjectRecord& record);
+
 // Fills latitude, longitude, heading and name (its first 63 characters, up to
 // any NUL); east and north are left alone.
 RecordRead ReadGobObjectRecord(RecordCursor& in, LayoutObject* object);

@@ -4,6 +4,7 @@
 #include "container/scratch_files.h"
 #include "ops/batch_one_pass.h"
 #include "ops/batch_reference.h"
+#include "ops/input_kind.h"
 #include "platform/file_system.h"
 
 namespace kestav {
@@ -36,6 +37,9 @@ BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string&
   if (!RefuseSameFile(source, target, &report) && !fast(source, target, progress, &report)) {
     report = reference_path(source, target, progress);
   }
+  // A source that cannot be read counts no gob, as an empty one does; the
+  // status tells the two apart.
+  if (report.status.ok() && report.count <= 0) report.status = CheckContainer(source);
   DeleteScratchFiles();
   report.status = WithoutScratchName(report.status);
   return report;

@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +17,19 @@
 #include "ops/version.h"
 #include "ui/main_form.h"
 #include "ui/platform_services.h"
+#include "ui/start_folder.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "Usage: kestav [DIR]\n"
     "\n"
-    "Lists the custom scenery libraries (*.gsl) in DIR, by default the\n"
-    "directory of the program, and adds their gobs to the default library\n"
-    "velk.gsl there or removes them from it again, keeping the previous\n"
-    "velk.gsl as velk.gsl.bak.\n"
+    "Lists the custom scenery libraries (*.gsl) in DIR and adds their gobs\n"
+    "to the default library velk.gsl there or removes them from it again,\n"
+    "keeping the previous velk.gsl as velk.gsl.bak.\n"
+    "\n"
+    "Without DIR: the directory of the program when velk.gsl is there, else\n"
+    "the folder chosen at an earlier start, else a folder chosen now.\n"
     "\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
@@ -49,6 +55,30 @@ bool DisplayAvailable(int argc, char** argv) {
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder chosen in a dialog, as bytes of the file system; empty when
+// the dialog is cancelled.
+std::string ChooseFolder() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      nullptr, QStringLiteral("Kestav: choose the folder of velk.gsl"), QDir::homePath());
+  return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
+}
+
+// The folder the window works on (see FindStartFolder); a folder chosen in
+// the dialog is remembered in the user's settings for the next start.
+kestav::ui::StartFolder WindowFolder(const std::string& argument) {
+  QCoreApplication::setOrganizationName(QStringLiteral("Kestav"));
+  QCoreApplication::setApplicationName(QStringLiteral("kestav"));
+  QSettings settings;
+  const QString key = QStringLiteral("folder");
+  const kestav::ui::StartFolder folder = kestav::ui::FindStartFolder(
+      argument, kestav::ui::DirectoryPart(kestav::ui::ProgramPath()),
+      QFile::encodeName(settings.value(key).toString()).toStdString(), ChooseFolder);
+  if (folder.source == kestav::ui::FolderSource::kChooser) {
+    settings.setValue(key, QFile::decodeName(folder.dir.c_str()));
+  }
+  return folder;
 }
 
 int UsageError(const char* problem, const char* what) {
@@ -93,17 +123,14 @@ int main(int argc, char** argv) {
   }
   if (operands.size() > 1) return UsageError("too many arguments", "");
 
-  std::string dir;
-  if (operands.empty()) {
-    dir = kestav::ui::DirectoryPart(kestav::ui::ProgramPath());
-  } else {
-    dir = operands.front();
-    if (!IsDirectory(dir)) {
-      std::fprintf(stderr, "kestav: %s: not a directory\n", dir.c_str());
-      return 2;
-    }
-    if (dir.back() != '/') dir += '/';
+  const std::string argument = operands.empty() ? std::string() : operands.front();
+  if (!operands.empty() && !IsDirectory(argument)) {
+    std::fprintf(stderr, "kestav: %s: not a directory\n", argument.c_str());
+    return 2;
   }
+  const kestav::ui::StartFolder folder = WindowFolder(argument);
+  if (folder.source == kestav::ui::FolderSource::kNone) return 0;  // the chooser was cancelled
+  const std::string& dir = folder.dir;  // empty: the current directory
 
   // Whatever escapes start-up or the window is shown, and the exit status
   // says that the program failed.

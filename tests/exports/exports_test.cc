@@ -26,7 +26,9 @@ TEST_F(KestavExports, EveryExactNameResolvesToItsPlainFunction) {
 }
 
 TEST_F(KestavExports, DynamicSymbolTableHoldsExactlyTheTable) {
-  EXPECT_EQ(DefinedDynamicNames(KESTAV_LIBRARY), ExportedNames(kKestavExports));
+  std::set<std::string> expected = ExportedNames(kKestavExports);
+  expected.insert(kKestavPlainExports.begin(), kKestavPlainExports.end());
+  EXPECT_EQ(DefinedDynamicNames(KESTAV_LIBRARY), expected);
 }
 
 // The four entry operations, looked up by their exact names.

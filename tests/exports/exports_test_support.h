@@ -33,6 +33,9 @@ inline const std::vector<ExportRow> kProbeExports = {
 #include "probe_table.h"
 };
 
+// What libkestav.so exports besides its table, under the plain name only.
+inline const std::vector<std::string> kKestavPlainExports = {"kestav_last_error"};
+
 // Every name a library of that table must export, and nothing else.
 inline std::set<std::string> ExportedNames(const std::vector<ExportRow>& rows) {
   std::set<std::string> names;

@@ -84,17 +84,22 @@ TEST_F(BatchTest, MergeAndSplitThatChangeNothing) {
     bool split;
     std::string source, target;
     int32_t count;
+    Fault fault;  // of the status, which says why where the count cannot
   } cases[] = {
-      {"empty source", false, Path("empty.gsl"), Path("velk.gsl"), 0},
-      {"missing source", false, Path("none.gsl"), Path("velk.gsl"), 0},
-      {"names the target lacks", true, Path("other.gsl"), Path("velk.gsl"), 2},
-      {"same file", false, Path("velk.gsl"), Path("velk.gsl"), 1},
-      {"same file by another path", true, Path("velk.gsl"), dir() + "/./velk.gsl", 1},
-      {"missing target", false, Path("other.gsl"), Path("none.gsl"), 2},
+      {"empty source", false, Path("empty.gsl"), Path("velk.gsl"), 0, Fault::kNone},
+      {"missing source", false, Path("none.gsl"), Path("velk.gsl"), 0, Fault::kCannotOpen},
+      {"missing source of a split", true, Path("none.gsl"), Path("velk.gsl"), 0,
+       Fault::kCannotOpen},
+      {"names the target lacks", true, Path("other.gsl"), Path("velk.gsl"), 2, Fault::kNone},
+      {"same file", false, Path("velk.gsl"), Path("velk.gsl"), 1, Fault::kSameFile},
+      {"same file by another path", true, Path("velk.gsl"), dir() + "/./velk.gsl", 1,
+       Fault::kSameFile},
+      {"missing target", false, Path("other.gsl"), Path("none.gsl"), 2, Fault::kCannotOpen},
   };
   for (const Case& c : cases) {
     BatchReport r = c.split ? Split(c.source, c.target) : Merge(c.source, c.target);
     EXPECT_EQ(r.count, c.count) << c.what;
+    EXPECT_EQ(r.status.fault(), c.fault) << c.what << ": " << r.status.Describe();
     EXPECT_EQ(ReadBytes(Path("velk.gsl")), target) << c.what;
     EXPECT_FALSE(Exists(Path("none.gsl"))) << c.what;
   }

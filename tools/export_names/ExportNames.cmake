@@ -1,4 +1,5 @@
-# kestav_exact_exports(<target> TABLE <header> [KEEP_PLACEHOLDERS])
+# kestav_exact_exports(<target> TABLE <header> [PLAIN <function>...]
+#                      [KEEP_PLACEHOLDERS])
 #
 # Makes the shared library <target> export exactly the functions of an export
 # table and nothing else. The table is a header of rows
@@ -12,12 +13,13 @@
 # "_" + function + decoration (see src/ops/exports/exact_names.h); for the
 # rows with prefix "@" the export_names tool rewrites that first byte after
 # linking. Rows are one per line, without preprocessor conditionals.
+# PLAIN names further C functions exported under their plain name only.
 #
 # Sets on <target>:
 #   KESTAV_EXPORTED_NAMES_FILE  a file of the exported names, one a line
 # KEEP_PLACEHOLDERS leaves out the renaming (for tests of that step).
 function(kestav_exact_exports target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_PLACEHOLDERS" "TABLE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "KEEP_PLACEHOLDERS" "TABLE" "PLAIN")
   if(NOT arg_TABLE)
     message(FATAL_ERROR "kestav_exact_exports(${target}): TABLE missing")
   endif()
@@ -49,10 +51,15 @@ function(kestav_exact_exports target)
   if(script_names STREQUAL "")
     message(FATAL_ERROR "${table}: no KESTAV_EXPORT rows")
   endif()
+  foreach(plain IN LISTS arg_PLAIN)
+    string(APPEND script_names "    \"${plain}\";\n")
+    string(APPEND exported_names "${plain}\n")
+  endforeach()
 
   set(names_file "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.txt")
   if(WIN32)
-    _kestav_windows_exports(${target} "${table}" "${rows}" "${names_file}" "${exported_names}")
+    _kestav_windows_exports(${target} "${table}" "${rows}" "${arg_PLAIN}" "${names_file}"
+                            "${exported_names}")
     return()
   endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map")
@@ -91,8 +98,11 @@ endfunction()
 # table: each plain name, and the exact name as an alias of it
 # ("_GSL_AddGob=GSL_AddGob", "@GSL_Lay2Mis$qpct1t1=GSL_Lay2Mis"). A .def file
 # exports nothing it does not list. Never --kill-at: it refuses the '@' names.
-function(_kestav_windows_exports target table rows names_file exported_names)
+function(_kestav_windows_exports target table rows plain_names names_file exported_names)
   set(lines "")
+  foreach(plain IN LISTS plain_names)
+    string(APPEND lines "  ${plain}\n")
+  endforeach()
   foreach(row IN LISTS rows)
     if(row MATCHES "^[ \t]*KESTAV_EXPORT\\(([A-Za-z_][A-Za-z0-9_]*),[ \t]*\"([_@])\",[ \t]*\"([A-Za-z0-9_$]*)\"")
       string(APPEND lines "  ${CMAKE_MATCH_1}\n  ${CMAKE_MATCH_2}${CMAKE_MATCH_1}${CMAKE_MATCH_3}=${CMAKE_MATCH_1}\n")

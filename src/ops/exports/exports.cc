@@ -1,8 +1,11 @@
 // The exported C functions: each checks its arguments, runs the operation
-// and turns its Status into the integer callers expect. No exception leaves
-// a function of this file.
+// and turns its Status into the integer callers expect, keeping the reason
+// of a failure for kestav_last_error. No exception leaves a function of this
+// file.
 #include "kestav.h"
 
+#include <exception>
+#include <new>
 #include <string>
 
 #include "container/empty_gob.h"
@@ -23,15 +26,71 @@ namespace {
 template <typename>
 using CString = const char*;
 
+// The reason of the calling thread's last failed operation. `shown` is what
+// kestav_last_error returns: text, a fixed text when even that could not be
+// stored, or nullptr after a success. Each thread has its own, so a caller
+// never reads the reason of another thread's call.
+struct LastError {
+  std::string text;
+  const char* shown = nullptr;
+};
+thread_local LastError t_last_error;
+
+void Succeeded() noexcept { t_last_error.shown = nullptr; }
+
+template <typename Describe>
+void Failed(Describe describe) noexcept {
+  try {
+    t_last_error.text = describe();
+    t_last_error.shown = t_last_error.text.c_str();
+  } catch (...) {
+    t_last_error.shown = "out of memory";
+  }
+}
+
+void Remember(const kestav::Status& status) noexcept {
+  if (status.ok()) {
+    Succeeded();
+  } else {
+    Failed([&] { return status.Describe(); });
+  }
+}
+
+// The failure of an exception that escaped an operation.
+void RememberException() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    Failed([] { return std::string("out of memory"); });
+  } catch (const std::exception& e) {
+    Failed([&] { return std::string(e.what()); });
+  } catch (...) {
+    Failed([] { return std::string("unexpected failure"); });
+  }
+}
+
+// False, with the reason kept, when one of the arguments is NULL.
+template <typename... Args>
+bool NoneNull(Args... args) noexcept {
+  int position = 0, first_null = 0;
+  ((++position, first_null = first_null == 0 && args == nullptr ? position : first_null), ...);
+  if (first_null == 0) return true;
+  Failed([&] { return "argument " + std::to_string(first_null) + " is NULL"; });
+  return false;
+}
+
 // Runs the operation and gives 1 for success, 0 for failure. A NULL argument
 // and an exception (out of memory) give 0 too.
 template <typename... Strings>
 int Run(kestav::Status (*operation)(const Strings&...), CString<Strings>... args) noexcept {
-  if (((args == nullptr) || ...)) return 0;
+  if (!NoneNull(args...)) return 0;
   kestav::X87Precision precision;  // whatever the caller set
   try {
-    return operation(std::string(args)...).ok() ? 1 : 0;
+    const kestav::Status status = operation(std::string(args)...);
+    Remember(status);
+    return status.ok() ? 1 : 0;
   } catch (...) {
+    RememberException();
     return 0;
   }
 }
@@ -39,14 +98,18 @@ int Run(kestav::Status (*operation)(const Strings&...), CString<Strings>... args
 // Texts written into a mission may be NULL: they are then empty.
 const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
-// Merge and split return the source's entry count, whatever happened.
+// Merge and split return the source's entry count, whatever happened; the
+// first failure met is kept all the same.
 template <typename Batch>
 int Count(Batch batch, const char* source, const char* target) noexcept {
-  if (!source || !target) return 0;
-  kestav::X87Precision precision;
+  if (!NoneNull(source, target)) return 0;
+  kestav::X87Precision precision;  // whatever the caller set
   try {
-    return batch(source, target, {}).count;
+    const kestav::BatchReport report = batch(source, target, {});
+    Remember(report.status);
+    return report.count;
   } catch (...) {
+    RememberException();
     return 0;
   }
 }
@@ -130,6 +193,8 @@ int GSL_Split_List(const char* list_file, const char* library) {
 int GSL_Extract_List(const char* list_file, const char* library, const char* out_library) {
   return Run(kestav::ExtractList, list_file, library, out_library);
 }
+
+const char* kestav_last_error(void) { return t_last_error.shown; }
 
 }  // extern "C"
 

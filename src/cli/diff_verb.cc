@@ -1,0 +1,227 @@
+// The diff verb: the gobs two libraries do not share, and for a gob both
+// hold with different bytes, the objects one has and the other lacks.
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "cli/object_text.h"
+#include "cli/standard_output.h"
+#include "cli/verbs.h"
+#include "container/gsl_format.h"
+#include "geo/gob_objects.h"
+#include "ops/library_check.h"
+#include "platform/byte_stream.h"
+#include "platform/display_text.h"
+
+namespace kestav::cli {
+
+namespace {
+
+using geo::GobObjectRecord;
+
+constexpr size_t kCompareBlock = 64 * 1024;
+
+struct DifferentGob {
+  std::string name;
+  size_t objects_a = 0, objects_b = 0;
+  std::vector<GobObjectRecord> removed, added;  // in A only, in B only
+};
+
+struct LibraryDiff {
+  std::vector<std::string> only_a, only_b;
+  std::vector<DifferentGob> different;
+  size_t same = 0;
+};
+
+struct OpenedLibrary {
+  io::FileReader file;
+  gsl::Directory dir;
+  Status Open(const std::string& path) {
+    Status s = file.Open(path);
+    return s.ok() ? gsl::ReadDirectory(file, &dir) : s;
+  }
+  // Entries by name in byte order; a repeated name keeps directory order.
+  std::map<std::string, std::vector<const gsl::GslDirEntry*>> ByName() const {
+    std::map<std::string, std::vector<const gsl::GslDirEntry*>> names;
+    for (const gsl::GslDirEntry& e : dir.entries) names[std::string(e.Name())].push_back(&e);
+    return names;
+  }
+};
+
+// Every stored field of an object: two objects are the same when all agree.
+auto Key(const GobObjectRecord& r) {
+  return std::make_tuple(r.name, r.latitude.whole, r.latitude.fraction, r.longitude.whole,
+                         r.longitude.fraction, r.heading);
+}
+using ObjectKey = decltype(Key(GobObjectRecord{}));
+
+// The records of `from` that `other` does not hold as often, in order.
+std::vector<GobObjectRecord> Missing(const std::vector<GobObjectRecord>& from,
+                                     const std::vector<GobObjectRecord>& other) {
+  std::map<ObjectKey, size_t> held;
+  for (const GobObjectRecord& r : other) ++held[Key(r)];
+  std::vector<GobObjectRecord> missing;
+  for (const GobObjectRecord& r : from) {
+    size_t& n = held[Key(r)];
+    if (n > 0) {
+      --n;
+    } else {
+      missing.push_back(r);
+    }
+  }
+  return missing;
+}
+
+Status SameBlock(OpenedLibrary& a, const gsl::GslDirEntry& ea, OpenedLibrary& b,
+                 const gsl::GslDirEntry& eb, bool* same) {
+  *same = ea.dataSize == eb.dataSize && ea.dataLength == eb.dataLength;
+  std::vector<uint8_t> block_a(kCompareBlock), block_b(kCompareBlock);
+  for (uint64_t at = 0; *same && at < ea.dataSize; at += kCompareBlock) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kCompareBlock, ea.dataSize - at));
+    Status s = a.file.ReadAt(ea.dataOffset + at, block_a.data(), n);
+    if (s.ok()) s = b.file.ReadAt(eb.dataOffset + at, block_b.data(), n);
+    if (!s.ok()) return s;
+    *same = std::equal(block_a.begin(), block_a.begin() + static_cast<ptrdiff_t>(n),
+                       block_b.begin());
+  }
+  return Status::Ok();
+}
+
+Status CompareGob(OpenedLibrary& a, const gsl::GslDirEntry& ea, OpenedLibrary& b,
+                  const gsl::GslDirEntry& eb, LibraryDiff* diff) {
+  bool same = false;
+  Status s = SameBlock(a, ea, b, eb, &same);
+  if (!s.ok() || same) {
+    diff->same += same;
+    return s;
+  }
+  std::vector<GobObjectRecord> in_a, in_b;
+  s = geo::ReadEntryRecords(a.file, ea, &in_a);
+  if (s.ok()) s = geo::ReadEntryRecords(b.file, eb, &in_b);
+  diff->different.push_back({std::string(ea.Name()), in_a.size(), in_b.size(),
+                             Missing(in_a, in_b), Missing(in_b, in_a)});
+  return s;
+}
+
+using EntriesByName = std::map<std::string, std::vector<const gsl::GslDirEntry*>>;
+
+// The entries of `name` in `other`, and how many of them pair with `count`.
+const std::vector<const gsl::GslDirEntry*>* Paired(const EntriesByName& other,
+                                                   const std::string& name, size_t count,
+                                                   size_t* shared) {
+  const auto found = other.find(name);
+  *shared = found == other.end() ? 0 : std::min(count, found->second.size());
+  return found == other.end() ? nullptr : &found->second;
+}
+
+// Walks both directories in name order; the k-th entry of a name in A is
+// compared with the k-th of that name in B.
+Status Compare(OpenedLibrary& a, OpenedLibrary& b, LibraryDiff* diff) {
+  const EntriesByName names_a = a.ByName(), names_b = b.ByName();
+  size_t shared = 0;
+  for (const auto& [name, entries] : names_a) {
+    const auto* in_b = Paired(names_b, name, entries.size(), &shared);
+    for (size_t k = 0; k < shared; ++k) {
+      Status s = CompareGob(a, *entries[k], b, *(*in_b)[k], diff);
+      if (!s.ok()) return s;
+    }
+    diff->only_a.insert(diff->only_a.end(), entries.size() - shared, name);
+  }
+  for (const auto& [name, entries] : names_b) {
+    Paired(names_a, name, entries.size(), &shared);
+    diff->only_b.insert(diff->only_b.end(), entries.size() - shared, name);
+  }
+  return Status::Ok();
+}
+
+std::string Gobs(size_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
+std::string Objects(size_t n) { return std::to_string(n) + (n == 1 ? " object" : " objects"); }
+
+void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records,
+                   std::vector<std::vector<std::string>>* rows) {
+  for (const GobObjectRecord& r : records) {
+    const geo::LayoutObject o = geo::ObjectOfRecord(r);
+    rows->push_back({std::string("  ") + what, PrintableName(r.name), LatitudeText(o.latitude),
+                     LongitudeText(o.longitude), HeadingText(o.heading)});
+  }
+}
+
+void PrintText(const std::string& a, const std::string& b, const LibraryDiff& diff) {
+  const std::string shown_a = Shortened(a), shown_b = Shortened(b);
+  for (const std::string& name : diff.only_a) {
+    Print("only in " + shown_a + ": " + PrintableName(name) + "\n");
+  }
+  for (const std::string& name : diff.only_b) {
+    Print("only in " + shown_b + ": " + PrintableName(name) + "\n");
+  }
+  for (const DifferentGob& gob : diff.different) {
+    Print("differs: " + PrintableName(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
+          ", " + std::to_string(gob.objects_b) + " in " + shown_b + "\n");
+    std::vector<std::vector<std::string>> rows;
+    AddObjectRows("removed", gob.removed, &rows);
+    AddObjectRows("added", gob.added, &rows);
+    if (rows.empty()) Print("  the same objects; other bytes of the gob differ\n");
+    PrintTable(rows, {false, false, true, true, true});
+  }
+  Print(shown_a + " and " + shown_b + ": " + Gobs(diff.only_a.size()) + " only in " + shown_a +
+        ", " + std::to_string(diff.only_b.size()) + " only in " + shown_b + ", " +
+        std::to_string(diff.different.size()) + " differ, " + std::to_string(diff.same) +
+        " the same\n");
+}
+
+nlohmann::ordered_json ObjectsJson(const std::vector<GobObjectRecord>& records) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const GobObjectRecord& r : records) {
+    const geo::LayoutObject o = geo::ObjectOfRecord(r);
+    list.push_back({{"name", r.name},
+                    {"latitude", o.latitude},
+                    {"longitude", o.longitude},
+                    {"heading", o.heading}});
+  }
+  return list;
+}
+
+void PrintJson(const std::string& a, const std::string& b, const LibraryDiff& diff) {
+  nlohmann::ordered_json different = nlohmann::ordered_json::array();
+  for (const DifferentGob& gob : diff.different) {
+    different.push_back({{"name", gob.name},
+                         {"objectsInA", gob.objects_a},
+                         {"objectsInB", gob.objects_b},
+                         {"removed", ObjectsJson(gob.removed)},
+                         {"added", ObjectsJson(gob.added)}});
+  }
+  nlohmann::ordered_json doc = {{"a", a},          {"b", b},
+                                {"onlyInA", diff.only_a}, {"onlyInB", diff.only_b},
+                                {"differ", different}, {"same", diff.same}};
+  // Names that are not UTF-8 come out with U+FFFD rather than failing.
+  Print(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+}
+
+int Diff(const Session& session, const std::string& a, const std::string& b, bool json) {
+  OpenedLibrary library_a, library_b;
+  LibraryDiff diff;
+  Status s = library_a.Open(a);
+  if (s.ok()) s = library_b.Open(b);
+  if (s.ok()) s = Compare(library_a, library_b, &diff);
+  if (!s.ok()) return session.Fail(s);
+  if (json) {
+    PrintJson(a, b, diff);
+  } else {
+    PrintText(a, b, diff);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddDiffVerb(Verbs& verbs) {
+  Verb& v = verbs.Add("diff", "Show the gobs and objects that two libraries do not share",
+                      "gsltool diff velk.gsl mygobs.gsl    (or: gsltool diff --json a.gsl b.gsl)");
+  const auto& a = v.Arg("A", "library or gob file");
+  const auto& b = v.Arg("B", "library or gob file to compare with A");
+  const auto& json = v.Flag("--json", "print JSON for scripts instead of text");
+  v.Runs([&](Session& s) { return Diff(s, a, b, json); });
+}
+
+}  // namespace kestav::cli

@@ -1,0 +1,122 @@
+#include "cli/map_geometry.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "geo/coordinates.h"
+
+namespace kestav::cli {
+
+namespace {
+
+constexpr double kMapSize = 1000;     // pixels, the long side of the map
+constexpr double kMinExtent = 200;    // metres: a lone object still gets room around it
+constexpr double kMargin = 30;        // pixels left and right of the map
+constexpr double kTop = 50;           // above it: the title and the north arrow
+constexpr double kBottom = 70;        // below it: the scale bar
+constexpr double kMinCanvasWidth = 420;
+
+}  // namespace
+
+void DegreeBox::Add(double latitude, double longitude) {
+  south = std::min(south, latitude);
+  north = std::max(north, latitude);
+  west = std::min(west, longitude);
+  east = std::max(east, longitude);
+}
+
+void DegreeBox::Add(const DegreeBox& other) {
+  if (other.IsEmpty()) return;
+  Add(other.south, other.west);
+  Add(other.north, other.east);
+}
+
+MapProjection::MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unwrap)
+    : unwrap_(unwrap) {
+  latitude0_ = (extent.south + extent.north) / 2;
+  longitude0_ = (extent.west + extent.east) / 2;
+  metres_per_degree_lat_ = geo::MetersPerDegreeLat();
+  // Near a pole a degree of longitude is nearly no distance at all.
+  metres_per_degree_lon_ =
+      std::max(1.0, std::fabs(static_cast<double>(geo::MetersPerDegreeLon(latitude0_))));
+  const double width_m = std::max(kMinExtent, (extent.east - extent.west) * metres_per_degree_lon_);
+  const double height_m =
+      std::max(kMinExtent, (extent.north - extent.south) * metres_per_degree_lat_);
+  scale_ = kMapSize / std::max(width_m, height_m);
+  const double width = width_m * scale_, height = height_m * scale_;
+  canvas_width_ = std::max(width + 2 * kMargin, kMinCanvasWidth);
+  canvas_height_ = kTop + height + kBottom;
+  const double x0 = (canvas_width_ - width) / 2;
+  area_ = {x0, kTop, x0 + width, kTop + height};
+}
+
+double MapProjection::XOfUnwrapped(double longitude) const {
+  return (area_.x0 + area_.x1) / 2 + (longitude - longitude0_) * metres_per_degree_lon_ * scale_;
+}
+
+double MapProjection::Y(double latitude) const {
+  return (area_.y0 + area_.y1) / 2 - (latitude - latitude0_) * metres_per_degree_lat_ * scale_;
+}
+
+PixelBox MapProjection::Project(const DegreeBox& box) const {
+  return {XOfUnwrapped(box.west), Y(box.north), XOfUnwrapped(box.east), Y(box.south)};
+}
+
+Occupancy::Occupancy(double width, double height)
+    : columns_(std::max(1, static_cast<int>(width / kCell) + 1)),
+      rows_(std::max(1, static_cast<int>(height / kCell) + 1)),
+      cells_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
+
+void Occupancy::Cells(const PixelBox& box, int* c0, int* r0, int* c1, int* r1) const {
+  auto cell = [](double v, int count) {
+    return std::clamp(static_cast<int>(std::floor(std::clamp(v / kCell, -1.0, 1e6))), 0,
+                      count - 1);
+  };
+  *c0 = cell(box.x0, columns_);
+  *c1 = cell(box.x1, columns_);
+  *r0 = cell(box.y0, rows_);
+  *r1 = cell(box.y1, rows_);
+}
+
+bool Occupancy::Free(const PixelBox& box) const {
+  int c0, r0, c1, r1;
+  Cells(box, &c0, &r0, &c1, &r1);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      const std::vector<PixelBox>& cell = cells_[static_cast<size_t>(r * columns_ + c)];
+      if (cell.size() >= kCellLimit) return false;
+      for (const PixelBox& other : cell) {
+        if (other.Overlaps(box)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void Occupancy::Take(const PixelBox& box) {
+  int c0, r0, c1, r1;
+  Cells(box, &c0, &r0, &c1, &r1);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      std::vector<PixelBox>& cell = cells_[static_cast<size_t>(r * columns_ + c)];
+      if (cell.size() < kCellLimit) cell.push_back(box);
+    }
+  }
+}
+
+double RoundLength(double length) {
+  if (!(length >= 1)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(length)));
+  for (double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= length) return step * power;
+  }
+  return power;
+}
+
+std::string FormatLength(double length) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", length);
+  return text;
+}
+
+}  // namespace kestav::cli

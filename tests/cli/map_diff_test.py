@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""gsltool plot and gsltool diff on libraries made the way modders make them:
+layouts turned into gobs by gsltool and gathered into libraries
+(scenery_example.py), and on containers built byte by byte.
+
+Usage: map_diff_test.py PATH_TO_GSLTOOL [TestClass ...]
+"""
+
+import json
+import math
+import os
+import re
+import struct
+import sys
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+import gsltool_test
+import scenery_example
+from gsl_bytes import MAST, container, library, record
+from gsltool_test import GsltoolTest
+
+SVG = "{http://www.w3.org/2000/svg}"
+# The metres of one latitude band of a gob's area (16384 metres of the
+# latitude encoding) in the metres of layout offsets.
+BAND_METRES = 16384 * 111130.55555555556 / 111130.5528
+
+
+def encoded_record(name, lat, lon, heading):
+    """An object record at a position, in the stored fixed-point forms."""
+    metres = lat * 3600 * 30.869598
+    whole = math.floor(metres)
+    angle = (lon % 360) / 360 * 2 ** 32
+    return (struct.pack("<H", len(name)) + name +
+            b"\xcd\xcd" + struct.pack("<Hi", int((metres - whole) * 65536), whole) +
+            b"\xcd\xcd" + struct.pack("<HI", 0, int(angle) & 0xFFFFFFFF) +
+            b"\xcd\xcd" + bytes(14) + struct.pack("<I", int(heading % 360 / 360 * 2 ** 32)))
+
+
+def gob_name(lat, lon):
+    """The name of the gob that covers a position (as gsltool forms it)."""
+    band = int(lat * 1800 * 30.869598) & 0xFFE000
+    angle = int((lon % 360) / 360 * 2 ** 32) & 0xFFFFFFFF
+    return b"%06x.gob" % (band | (angle >> 21) << 1)
+
+
+class MapTest(GsltoolTest):
+    """Helpers: the example scenery and the parts of a plotted map."""
+
+    def scenery(self):
+        library_path, gobs = scenery_example.build_library(gsltool_test.GSLTOOL, self.dir, self.env)
+        return library_path, gobs
+
+    def plot(self, *args):
+        self.ok("plot", *args, "-o", "map.svg")
+        return ET.parse(self.path("map.svg")).getroot()  # fails unless well-formed
+
+    @staticmethod
+    def marks(root):
+        """(x, y, heading) of every object's mark."""
+        found = []
+        for use in root.iter(SVG + "use"):
+            m = re.fullmatch(r"translate\(([-\d.]+) ([-\d.]+)\) rotate\(([-\d.]+)\)",
+                             use.get("transform"))
+            found.append(tuple(float(v) for v in m.groups()))
+        return found
+
+    @staticmethod
+    def pixels_per_metre(root):
+        bar = root.find(f".//{SVG}line[@id='scale-bar']")
+        label = root.find(f".//{SVG}text[@id='scale-label']").text
+        number, unit = label.split()
+        metres = float(number) * (1000 if unit == "km" else 1)
+        return (float(bar.get("x2")) - float(bar.get("x1"))) / metres
+
+    @staticmethod
+    def frames(root):
+        """{gob name: (x, y, width, height)} of the framed areas."""
+        rects = [r for r in root.iter(SVG + "rect") if r.get("class") == "gob"]
+        names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "gobname"]
+        return {n: tuple(float(r.get(k)) for k in ("x", "y", "width", "height"))
+                for n, r in zip(names, rects)}
+
+
+class PlotTest(MapTest):
+
+    def test_marks_lie_where_the_layouts_put_them(self):
+        lib, _ = self.scenery()
+        root = self.plot(lib)
+        marks = self.marks(root)
+        self.assertEqual(len(marks), sum(len(a[2]) for a in scenery_example.AREAS.values()))
+        scale = self.pixels_per_metre(root)
+        # Gobs lie in name order in the library and keep their layout's order.
+        start = 0
+        for area in sorted(scenery_example.AREAS,
+                           key=lambda a: {"airfield": 0, "harbour": 1, "village": 2}[a]):
+            objects = scenery_example.AREAS[area][2]
+            ours = marks[start:start + len(objects)]
+            start += len(objects)
+            x0, y0 = ours[0][0] - objects[0][1] * scale, ours[0][1] + objects[0][2] * scale
+            for (name, east, north, heading), (x, y, turned) in zip(objects, ours):
+                with self.subTest(area=area, name=name):
+                    self.assertAlmostEqual(x, x0 + east * scale, delta=1.0)
+                    self.assertAlmostEqual(y, y0 - north * scale, delta=1.0)  # north is up
+                    self.assertAlmostEqual((turned - heading) % 360, 0, delta=0.01)
+
+    def test_areas_scale_bar_north_arrow_and_names(self):
+        lib, _ = self.scenery()
+        root = self.plot(lib)
+        self.assertEqual(root.tag, SVG + "svg")
+        self.assertEqual(root.find(SVG + "title").text, "scenery.gsl: 3 gobs, 36 objects")
+        scale = self.pixels_per_metre(root)
+        frames = self.frames(root)
+        self.assertEqual(sorted(frames), ["1e0630.gob", "1e0632.gob", "1e2630.gob"])
+        for name, (x, y, width, height) in frames.items():
+            self.assertAlmostEqual(height / scale, BAND_METRES, delta=BAND_METRES * 0.002, msg=name)
+        # 1e0630 and 1e0632 are neighbours east and west; 1e2630 lies north of 1e0630.
+        a, b, c = frames["1e0630.gob"], frames["1e0632.gob"], frames["1e2630.gob"]
+        self.assertAlmostEqual(a[0] + a[2], b[0], delta=0.05)
+        self.assertAlmostEqual(c[1] + c[3], a[1], delta=0.05)
+        self.assertIsNotNone(root.find(f".//{SVG}path[@id='north-arrow']"))
+        names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "name"]
+        self.assertIn("lighthouse", names)  # alone: its name fits
+        self.assertEqual(len(names), len(set(names)))
+        # Each name lies beside its own mark.
+        marks = dict(zip([o[0] for a in ("airfield", "harbour", "village")
+                          for o in scenery_example.AREAS[a][2]], self.marks(root)))
+        for text in root.iter(SVG + "text"):
+            if text.get("class") == "name":
+                x, y = float(text.get("x")), float(text.get("y"))
+                mx, my, _ = marks[text.text]
+                self.assertLess(math.hypot(x - mx, y - my), 12 + 6 * len(text.text), text.text)
+
+    def test_chosen_gobs_and_gob_files(self):
+        lib, gobs = self.scenery()
+        root = self.plot(lib, "1e0632.gob", "1e0630.gob", "1e0632.gob")
+        self.assertEqual(len(self.marks(root)), 7 + 16)
+        self.assertEqual(sorted(self.frames(root)), ["1e0630.gob", "1e0632.gob"])
+        root = self.plot("-f", gobs["village"])
+        self.assertEqual(len(self.marks(root)), 13)
+        self.assertEqual(root.find(SVG + "title").text, "village.gob: 1 gob, 13 objects")
+
+    def test_names_are_escaped_and_a_gob_without_objects_is_framed(self):
+        self.write("odd.gsl", library([(b"1e0630.gob", record(b"a<b&c\"d\x01\xff") + MAST),
+                                       (b"1e0634.gob", b"\0\0"), (b"x", b"\0\0")]))
+        root = self.plot("odd.gsl")
+        names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "name"]
+        self.assertIn('a<b&c"d\\x01\\xff', names)
+        self.assertEqual(sorted(self.frames(root)), ["1e0630.gob", "1e0634.gob"])
+
+    def test_a_map_across_the_180th_meridian_stays_in_one_piece(self):
+        east, west = (10.0, 179.95), (10.0, -179.95)
+        self.write("dateline.gsl", library(sorted(
+            (gob_name(*p), encoded_record(b"post", *p, 0.0)) for p in (east, west))))
+        root = self.plot("dateline.gsl")
+        (x1, y1, _), (x2, y2, _) = self.marks(root)
+        metres = abs(x1 - x2) / self.pixels_per_metre(root)
+        self.assertAlmostEqual(metres, 0.1 * 111319.5 * math.cos(math.radians(10)), delta=50)
+        self.assertAlmostEqual(y1, y2, delta=0.01)
+
+    def test_failures(self):
+        lib, _ = self.scenery()
+        self.write("empty.gsl", container([], length=32))
+        self.write("notes.txt", "not a library\n")
+        self.write("map.svg", "old")
+        cases = [
+            (["scenery.gsl", "1e0999.gob", "-o", "new.svg"],
+             "gsltool: plot: scenery.gsl: gob 1e0999.gob not in scenery.gsl"),
+            (["scenery.gsl", "-o", "map.svg"],
+             "gsltool: plot: map.svg: exists; not replaced (use -f to replace it)"),
+            (["-f", "scenery.gsl", "-o", "scenery.gsl"],
+             "gsltool: plot: scenery.gsl: is also an input; not replaced"),
+            (["empty.gsl", "-o", "new.svg"],
+             "gsltool: plot: empty.gsl: nothing to plot: no object and no gob area"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.fails("plot", *args), [message])
+        self.assertEqual(self.read("map.svg"), b"old")
+        self.assertFalse(os.path.exists(self.path("new.svg")))
+        self.assertIn("not a library", self.fails("plot", "notes.txt", "-o", "new.svg")[0])
+        self.assertIn("--output is required", self.fails("plot", "scenery.gsl", code=2)[0])
+
+    def test_thousands_of_gobs_in_under_a_second(self):
+        gobs = {}
+        for i in range(3000):
+            lat, lon = 30.07 + (i // 60) * 0.1474, 130.08 + (i % 60) * 0.17578125
+            gobs[gob_name(lat, lon)] = b"".join(
+                encoded_record(b"obj%d" % k, lat + (k % 5 - 2) * 0.02, lon + (k // 5 - 2) * 0.03,
+                               k * 15.0) for k in range(25))
+        self.write("big.gsl", library(sorted(gobs.items())))
+        started = time.monotonic()
+        root = self.plot("big.gsl")
+        elapsed = time.monotonic() - started
+        self.assertEqual(len(self.marks(root)), 75000)
+        self.assertEqual(len(self.frames(root)), 3000)
+        if not os.environ.get("KESTAV_SANITIZED"):  # instrumented code is several times slower
+            self.assertLess(elapsed, 1.0)
+
+
+class DiffTest(MapTest):
+
+    def modded(self):
+        """The example scenery and a custom copy: the harbour's layout edited
+        and put back, the village gone, an empty gob added."""
+        lib, _ = self.scenery()
+        custom = self.path("custom.gsl")
+        with open(lib, "rb") as f:
+            self.write("custom.gsl", f.read())
+        self.write("harbour2.lay", "V1.0,N35 26.0000,E139 28.0000\r\npier,0.0,0.0,90.0\r\n"
+                                   "crane1,1200.0,300.0,180.0\r\ncrane3,2400.0,300.0,90.0\r\n")
+        self.ok("insert-layout", "custom.gsl", "harbour2.lay")
+        self.ok("remove", "1e2630.gob", "custom.gsl")
+        self.ok("empty", "1f0000.gob", "e.gob")
+        self.ok("add", "e.gob", "custom.gsl")
+        return lib, custom
+
+    def test_what_a_custom_library_changes(self):
+        self.modded()
+        self.assertEqual(self.ok("diff", "scenery.gsl", "custom.gsl").splitlines(), [
+            "only in scenery.gsl: 1e2630.gob",
+            "only in custom.gsl: 1f0000.gob",
+            "differs: 1e0632.gob, 7 objects in scenery.gsl, 3 in custom.gsl",
+            "  removed  crane2      N35 26.1620  E139 29.5876  -180.0",
+            "  removed  store1      N35 25.1901  E139 28.5954     0.0",
+            "  removed  store2      N35 25.1901  E139 29.7199     0.0",
+            "  removed  ship        N35 27.6197  E139 30.3153    45.0",
+            "  removed  lighthouse  N35 28.2676  E139 26.3462     0.0",
+            "  added    crane3      N35 26.1620  E139 29.5876    90.0",
+            "scenery.gsl and custom.gsl: 1 gob only in scenery.gsl, 1 only in custom.gsl, "
+            "1 differ, 1 the same"])
+
+    def test_json_and_the_other_way_round(self):
+        self.modded()
+        doc = json.loads(self.ok("diff", "--json", "custom.gsl", "scenery.gsl"))
+        self.assertEqual((doc["a"], doc["b"]), ("custom.gsl", "scenery.gsl"))
+        self.assertEqual((doc["onlyInA"], doc["onlyInB"], doc["same"]),
+                         (["1f0000.gob"], ["1e2630.gob"], 1))
+        [harbour] = doc["differ"]
+        self.assertEqual((harbour["name"], harbour["objectsInA"], harbour["objectsInB"]),
+                         ("1e0632.gob", 3, 7))
+        self.assertEqual([o["name"] for o in harbour["removed"]], ["crane3"])
+        self.assertEqual([o["name"] for o in harbour["added"]],
+                         ["crane2", "store1", "store2", "ship", "lighthouse"])
+        crane3 = harbour["removed"][0]
+        self.assertAlmostEqual(crane3["latitude"], 35 + 26.1620 / 60, places=5)
+        self.assertAlmostEqual(crane3["longitude"], 139 + 29.5876 / 60, places=5)
+        self.assertEqual(crane3["heading"], 90.0)
+
+    def test_gobs_that_differ_in_other_ways(self):
+        hut = record(b"hut")
+        self.write("a.gsl", library([(b"00000a.gob", MAST + hut + hut), (b"00000b.gob", MAST),
+                                     (b"00000c.gob", MAST)]))
+        self.write("b.gsl", library([(b"00000a.gob", MAST + hut), (b"00000b.gob", MAST + bytes(8)),
+                                     (b"00000c.gob", MAST)]))
+        self.assertEqual(self.ok("diff", "a.gsl", "b.gsl").splitlines(), [
+            "differs: 00000a.gob, 3 objects in a.gsl, 2 in b.gsl",
+            "  removed  hut  N35 30.0000  E139 15.0000  -45.0",
+            "differs: 00000b.gob, 1 object in a.gsl, 1 in b.gsl",
+            "  the same objects; other bytes of the gob differ",
+            "a.gsl and b.gsl: 0 gobs only in a.gsl, 0 only in b.gsl, 2 differ, 1 the same"])
+        self.assertTrue(self.ok("diff", "a.gsl", "a.gsl").endswith("0 differ, 3 the same\n"))
+
+    def test_failures(self):
+        self.write("a.gsl", library([(b"00000a.gob", MAST)]))
+        self.write("notes.txt", "not a library\n")
+        self.assertEqual(self.fails("diff", "a.gsl", "none.gsl"),
+                         ["gsltool: diff: none.gsl: cannot open: No such file or directory"])
+        self.assertIn("not a library", self.fails("diff", "notes.txt", "a.gsl")[0])
+        self.fails("diff", "a.gsl", code=2)
+
+
+if __name__ == "__main__":
+    gsltool_test.GSLTOOL = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2)
