@@ -60,10 +60,13 @@ class Case:
     compiled pattern; out: standard output (None: not looked at)."""
 
     def __init__(self, label, args, code=0, err=(), out="", changed=None, stdout_to=None,
-                 setup=None):
+                 setup=None, posix_only=False):
         self.label, self.args, self.code = label, list(args), code
         self.err, self.out, self.changed = list(err), out, changed or {}
         self.stdout_to, self.setup = stdout_to, setup
+        # A reason only POSIX gives (Windows has no ENAMETOOLONG for a name,
+        # and Wine reports a full stdout now and then as EIO).
+        self.posix_only = posix_only
 
 
 def names(*expected):
@@ -154,7 +157,8 @@ CASES = [
          changed={"velk.gsl": names(b"00000a.gob", b"00000b.gob", b"00000c.gob", b"00000d.gob",
                                     b"00000e.gob")}),
     Case("help to a full disk", ["--help"], 1,
-         ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full"),
+         ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full",
+         posix_only=True),
     # Layouts: what the reading rules take silently is said, with the line.
     Case("a layout without a reference point", ["lay2gob", "hello.lay", "new.gob"], 0,
          [warning("lay2gob", "hello.lay:1", "the reference point does not parse (latitude "
@@ -232,7 +236,7 @@ CASES = [
                      "than 19 bytes$")]),
     Case("a long path is shortened", ["list", LONG + ".gsl"], 1,
          [re.compile("^gsltool: list: x{30,40}\u2026x{30,40}.gsl: cannot open: File name too "
-                     "long$")]),
+                     "long$")], posix_only=True),
     # --backup keeps the library as it was.
     Case("merge --backup", ["merge", "--backup", "mygobs.gsl", "velk.gsl"],
          out="3 gobs merged into velk.gsl (0 replaced, 3 added)\n"

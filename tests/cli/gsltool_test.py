@@ -463,7 +463,10 @@ class CommandTableTest(GsltoolTest):
                 self.assertEqual(after.get(name), expected, name)
 
     def test_commands(self):
+        on_windows = os.environ.get("KESTAV_GSLTOOL_IS_WINDOWS") == "1"
         for case in gsltool_cases.CASES:
+            if case.posix_only and on_windows:
+                continue
             with self.subTest(case.label):
                 shutil.rmtree(self.dir)
                 os.makedirs(self.path("tmp"))
