@@ -1,0 +1,21 @@
+# Cross build for Windows with Debian's MinGW-w64, the posix thread variant
+# (for std::mutex and std::thread). KESTAV_MINGW_ARCH is i686 or x86_64; the
+# presets windows-x86 and windows-x64 (CMakePresets.json) set it.
+if(NOT KESTAV_MINGW_ARCH)
+  set(KESTAV_MINGW_ARCH x86_64)
+endif()
+set(triple ${KESTAV_MINGW_ARCH}-w64-mingw32)
+set(CMAKE_SYSTEM_NAME Windows)
+if(KESTAV_MINGW_ARCH STREQUAL "i686")
+  set(CMAKE_SYSTEM_PROCESSOR x86)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+endif()
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${triple}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
