@@ -35,26 +35,46 @@ Status RewritePlan::WriteLibrary(io::FileWriter& out) const {
   return WriteBody(out);
 }
 
+namespace {
+
+// Begins the replacement of the library and writes the new library, or says
+// why it cannot be replaced.
+Status WriteNewLibrary(const RewritePlan& plan, const std::string& library,
+                       fs::AtomicReplacement& replacement) {
+  Status s = replacement.Begin(library);
+  if (!s.ok()) return s;
+  s = plan.WriteLibrary(replacement.writer());
+  if (s.file() == replacement.writer().path()) {
+    s = Status(s.fault(), library, s.error_number(), s.detail());  // the temporary name means nothing to the user
+  }
+  // The disk writes the library while the scratch files are written.
+  if (s.ok()) replacement.writer().StartWriteback();
+  return s;
+}
+
+}  // namespace
+
 Status RewriteLibrary(const RewritePlan& plan, io::FileWriter& body, const std::string& library) {
   Status s = plan.Check(library);
-  if (s.ok()) plan.WriteBody(body);
-  KeepFirst(s, body.Close());
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    body.Close();
+    return s;
+  }
+  fs::AtomicReplacement replacement;
+  const Status replacing = WriteNewLibrary(plan, library, replacement);
 
+  // The scratch files are written whatever becomes of the replacement; a
+  // failure here leaves the library as it was (the replacement is dropped).
+  plan.WriteBody(body);
+  s = body.Close();
+  if (!s.ok()) return s;
   io::FileWriter scratch_library;
   s = scratch_library.Create(ScratchPath(kScratchLibrary), io::FileWriter::Mode::kFresh);
   if (s.ok()) plan.WriteLibrary(scratch_library);
   KeepFirst(s, scratch_library.Close());
   if (!s.ok()) return s;
 
-  fs::AtomicReplacement replacement;
-  s = replacement.Begin(library);
-  if (!s.ok()) return s;
-  s = plan.WriteLibrary(replacement.writer());
-  if (s.file() == replacement.writer().path()) {
-    s = Status(s.fault(), library, s.error_number(), s.detail());  // the temporary name means nothing to the user
-  }
-  if (!s.ok()) return s;
+  if (!replacing.ok()) return replacing;
   // Windows replaces no file that is open, ours included.
   plan.library.Close();
   if (plan.gob) plan.gob->Close();

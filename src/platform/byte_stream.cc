@@ -257,6 +257,10 @@ Status FileWriter::Sync() {
   return Status::Ok();
 }
 
+void FileWriter::StartWriteback() {
+  if (Flush().ok()) os::StartWriteback(handle_);
+}
+
 Status FileWriter::Close() {
   if (handle_ == os::kNoHandle) return status_;
   Flush();

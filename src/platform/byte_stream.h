@@ -78,6 +78,8 @@ class FileWriter {
 
   Status Flush();
   Status Sync();    // Flush, then fsync.
+  // Flush, then let the system start writing the data out (a hint).
+  void StartWriteback();
   Status Close();   // Flush and close; the first error of the file's life.
 
  private:

@@ -67,6 +67,9 @@ int Write(Handle handle, const void* data, size_t len, size_t* put);
 // mean the bytes must go through user space instead.
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied);
 int Sync(Handle handle);
+// Asks the system to start writing the file's data to the disk now, without
+// waiting: a later Sync then has less to wait for. A hint; may do nothing.
+void StartWriteback(Handle handle);
 // Syncs a file that no handle of ours holds open for writing.
 int SyncFile(const std::string& path);
 int Close(Handle handle);

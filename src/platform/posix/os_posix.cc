@@ -124,6 +124,10 @@ int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* co
 
 int Sync(Handle handle) { return ErrnoOf(::fsync(Fd(handle))); }
 
+void StartWriteback(Handle handle) {
+  ::sync_file_range(Fd(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int SyncFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;

@@ -216,6 +216,8 @@ int CopyRange(Handle, uint64_t*, Handle, size_t, size_t* copied) {
 
 int Sync(Handle handle) { return Result(FlushFileBuffers(Win(handle))); }
 
+void StartWriteback(Handle) {}  // Windows writes back on its own schedule
+
 int SyncFile(const std::string& path) {
   // FlushFileBuffers needs a handle with write access.
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
