@@ -117,7 +117,6 @@ bool MainWindow::Create(int show_command) {
   form.cbSize = sizeof form;
   form.lpfnWndProc = Procedure;
   form.hInstance = instance;
-  form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   form.lpszClassName = kWindowClass;
@@ -187,9 +186,10 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPAR
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, w, l);
-  if (message == WM_NCDESTROY) {
+  if (message == WM_NCDESTROY) {  // the last message of the window
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->window_ = nullptr;
+    return DefWindowProcW(window, message, w, l);
   }
   return self->Handle(message, w, l);
 }
@@ -205,9 +205,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
-    case WM_ACTIVATE:
+    case WM_ACTIVATE:  // the default gives the window the focus; WM_SETFOCUS passes it on
       if (LOWORD(w) == WA_INACTIVE) RememberFocus();
-      return 0;
+      return DefWindowProcW(window_, message, w, l);
     case WM_SETFOCUS:
       RestoreFocus();
       return 0;
