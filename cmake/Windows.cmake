@@ -37,7 +37,8 @@ if(BUILD_TESTING)
   else()
     set(KESTAV_RUN_TESTS OFF)
   endif()
-  # The test folders that build for Windows; the window has none there, and
-  # the Linux export tests read ELF files.
-  set(KESTAV_TEST_SUBDIRS container geo mission ops windows CACHE STRING "" FORCE)
+  # The test folders that build for Windows: the window's are its form
+  # model's there (and the Win32 window's, in windows); the Linux export
+  # tests read ELF files.
+  set(KESTAV_TEST_SUBDIRS container geo mission ops ui windows CACHE STRING "" FORCE)
 endif()

@@ -1,11 +1,8 @@
 // kestav_example DIR: writes a small scenery folder to try the window on:
 // the default library velk.gsl and two custom libraries, one of which shares
 // a gob name with the default library so that Add replaces it.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
 #include "platform/file_system.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -63,11 +61,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "kestav_example: %s: %s\n", dir.c_str(), std::strerror(errno));
+  std::error_code error;
+  std::filesystem::create_directory(dir, error);
+  if (error) {
+    std::fprintf(stderr, "kestav_example: %s: %s\n", dir.c_str(), error.message().c_str());
     return 1;
   }
-  if (dir.back() != '/') dir += '/';
+  if (!kestav::os::IsSeparator(dir.back())) dir += kestav::os::kSeparator;
   for (const ExampleLibrary& library : kLibraries) {
     kestav::Status s = WriteLibrary(dir, library);
     if (!s.ok()) {

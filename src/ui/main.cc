@@ -1,6 +1,4 @@
 // kestav: the window that adds custom scenery libraries to the default one.
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "ops/version.h"
+#include "ui/library_folder.h"
 #include "ui/main_form.h"
 #include "ui/platform_services.h"
 #include "ui/start_folder.h"
@@ -50,11 +49,6 @@ bool DisplayAvailable(int argc, char** argv) {
     }
   }
   return false;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The folder chosen in a dialog, as bytes of the file system; empty when
@@ -124,7 +118,7 @@ int main(int argc, char** argv) {
   if (operands.size() > 1) return UsageError("too many arguments", "");
 
   const std::string argument = operands.empty() ? std::string() : operands.front();
-  if (!operands.empty() && !IsDirectory(argument)) {
+  if (!operands.empty() && !kestav::ui::IsDirectory(argument)) {
     std::fprintf(stderr, "kestav: %s: not a directory\n", argument.c_str());
     return 2;
   }

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGroupBox>
@@ -12,29 +11,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <utility>
-#include <vector>
 
-#include "container/scratch_files.h"
-#include "ops/guarded_batch.h"
-#include "platform/backup.h"
+#include "ui/form_layout.h"
 #include "ui/platform_services.h"
-#include "ui/run_report.h"
 
 namespace kestav::ui {
 
 namespace {
 
-constexpr int kItemHeight = 13;
-// How often a long batch lets the window repaint, in milliseconds.
-constexpr int kRepaintInterval = 40;
-// How long a library waits for another operation that holds the scratch files.
-constexpr std::chrono::seconds kScratchWait(3);
-
-// Rows of the list are 13 pixels high, as the form was designed.
+// Rows of the list are as high as the form was designed with.
 class FixedRowHeight : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -43,24 +29,33 @@ class FixedRowHeight : public QStyledItemDelegate {
   }
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& geometry) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(geometry);
+// A control of the designed layout on `parent`, with its name and place.
+template <typename Widget>
+Widget* Place(Widget* widget, ControlId id) {
+  const ControlDesign& design = Design(id);
+  widget->setObjectName(QString::fromLatin1(design.name));
+  widget->setGeometry(design.rect.left, design.rect.top, design.rect.width, design.rect.height);
+  return widget;
+}
+
+QString Caption(ControlId id) { return QString::fromLatin1(Design(id).caption); }
+
+QPushButton* MakeButton(QWidget* parent, ControlId id) {
+  auto* button = Place(new QPushButton(Caption(id), parent), id);
   button->setAutoDefault(false);
   button->setDefault(false);
   return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption,
-                  const QRect& geometry) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(geometry);
+QLabel* MakeLabel(QWidget* parent, ControlId id) {
+  auto* label = Place(new QLabel(Caption(id), parent), id);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setWordWrap(true);
   return label;
+}
+
+QString Decoded(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
 }  // namespace
@@ -69,52 +64,39 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      program_dir_(std::move(program_dir)),
-      add_(GuardedMerge),
-      remove_(GuardedSplit) {
+      model_(std::move(program_dir)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Kestav"));
-  setFixedSize(365, 308);
-  // Designed for "MS Sans Serif" 8 pt at 96 dpi: 11 pixels. Where that font
-  // is missing, a sans-serif face of the same pixel size keeps the texts
-  // inside the controls.
-  QFont font(QStringLiteral("MS Sans Serif"));
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  setFixedSize(kClientWidth, kClientHeight);
+  // Where the designed font is missing, a sans-serif face of the same pixel
+  // size keeps the texts inside the controls.
+  QFont font(QString::fromLatin1(kFontFace));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
+  font.setPixelSize(kFontPixels);
   setFont(font);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Available Custom Gobs"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(16, 8, 193, 273);
-
-  ListBox1 = new QListWidget(GroupBox1);
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1->setGeometry(24, 24, 145, 201);
+  GroupBox1 = Place(new QGroupBox(Caption(ControlId::kGroupBox1), this), ControlId::kGroupBox1);
+  ListBox1 = Place(new QListWidget(GroupBox1), ControlId::kListBox1);
   ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListBox1->setSortingEnabled(false);
   ListBox1->setUniformItemSizes(true);
   ListBox1->setItemDelegate(new FixedRowHeight(ListBox1));
-
-  Button1 = MakeButton(GroupBox1, "Button1", QStringLiteral("Refresh List"), {24, 240, 145, 25});
-  Button2 = MakeButton(this, "Button2", QStringLiteral("Exit"), {288, 272, 65, 25});
-  Button3 = MakeButton(this, "Button3", QStringLiteral("Add"), {216, 56, 137, 25});
-  Label1 = MakeLabel(this, "Label1", QStringLiteral("Add selected gobs to the default GSL"),
-                     {224, 96, 121, 41});
-  Button4 = MakeButton(this, "Button4", QStringLiteral("Remove"), {216, 160, 137, 25});
-  Label2 = MakeLabel(this, "Label2", QStringLiteral("Remove selected gobs from the default GSL"),
-                     {224, 200, 121, 41});
-
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(216, 16, 137, 9);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  Button1 = MakeButton(GroupBox1, ControlId::kButton1);
+  Button2 = MakeButton(this, ControlId::kButton2);
+  Button3 = MakeButton(this, ControlId::kButton3);
+  Label1 = MakeLabel(this, ControlId::kLabel1);
+  Button4 = MakeButton(this, ControlId::kButton4);
+  Label2 = MakeLabel(this, ControlId::kLabel2);
+  ProgressBar1 = Place(new QProgressBar(this), ControlId::kProgressBar1);
   ProgressBar1->setTextVisible(false);
+  ProgressChanged();
 
-  setTabOrder(ListBox1, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, Button3);
-  setTabOrder(Button3, Button4);
+  QWidget* previous = nullptr;
+  for (ControlId id : FocusOrder()) {
+    QWidget* widget = findChild<QWidget*>(QString::fromLatin1(Design(id).name));
+    if (previous) setTabOrder(previous, widget);
+    previous = widget;
+  }
   ListBox1->setFocus();
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
@@ -127,26 +109,19 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
 
-  Button1Click(this);
+  model_.SetObserver(this);
+  model_.Refresh();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { model_.SetObserver(nullptr); }
 
-void TForm1::Button1Click(QObject* /*sender*/) {
-  ListBox1->clear();
-  for (const DirectoryEntry& entry : FindEntries(program_dir_, ".gsl")) {
-    if (entry.is_directory || EqualsIgnoringCase(entry.name, kDefaultLibrary)) continue;
-    QByteArray name = QByteArray::fromStdString(entry.name);
-    auto* item = new QListWidgetItem(QFile::decodeName(name), ListBox1);
-    item->setData(Qt::UserRole, name);
-  }
-}
+void TForm1::Button1Click(QObject* /*sender*/) { model_.Refresh(); }
 
 void TForm1::Button2Click(QObject* /*sender*/) { close(); }
 
-void TForm1::Button3Click(QObject* /*sender*/) { RunBatch(add_, QStringLiteral("inserted")); }
+void TForm1::Button3Click(QObject* /*sender*/) { model_.Add(Selection()); }
 
-void TForm1::Button4Click(QObject* /*sender*/) { RunBatch(remove_, QStringLiteral("removed")); }
+void TForm1::Button4Click(QObject* /*sender*/) { model_.Remove(Selection()); }
 
 void TForm1::SetButtonsEnabled(bool enabled) {
   Button4->setEnabled(enabled);
@@ -156,95 +131,49 @@ void TForm1::SetButtonsEnabled(bool enabled) {
 }
 
 std::string TForm1::ItemFileName(int row) const {
-  const QListWidgetItem* item = ListBox1->item(row);
-  return item ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+  const auto& items = model_.Items();
+  return row >= 0 && static_cast<size_t>(row) < items.size() ? items[static_cast<size_t>(row)]
+                                                              : std::string();
 }
 
 void TForm1::SetBatchOperations(BatchOperation add, BatchOperation remove) {
-  add_ = std::move(add);
-  remove_ = std::move(remove);
+  model_.SetBatchOperations(std::move(add), std::move(remove));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (running_) {
+  if (!model_.MayClose()) {
     event->ignore();
     return;
   }
   QWidget::closeEvent(event);
 }
 
-void TForm1::SetProgressMaximum(int maximum) {
-  // As the bar was designed: a position beyond the new maximum drops to it.
-  int position = std::clamp(ProgressBar1->value(), 0, std::max(maximum, 0));
-  progress_maximum_ = maximum;
-  // Qt animates a bar whose range is empty; one step keeps it still and empty.
-  ProgressBar1->setRange(0, std::max(maximum, 1));
-  ProgressBar1->setValue(position);
-}
-
-void TForm1::ShowProgress() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-BatchReport TForm1::RunHoldingScratchFiles(const BatchOperation& operation,
-                                           const std::string& source, const std::string& target,
-                                           const BatchProgress& progress) {
-  // Another program's operation may hold the scratch files; the window waits
-  // a little, then names the library it could not process, and stays alive.
-  ScratchSession hold(kScratchWait);
-  if (!hold.status().ok()) {
-    BatchReport busy;
-    busy.status = hold.status();
-    busy.failed_whole = true;
-    return busy;
+std::vector<bool> TForm1::Selection() const {
+  std::vector<bool> selected(static_cast<size_t>(ListBox1->count()));
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    selected[static_cast<size_t>(i)] = ListBox1->item(i)->isSelected();
   }
-  return operation(source, target, progress);
+  return selected;
 }
 
-void TForm1::RunBatch(const BatchOperation& operation, const QString& last_word) {
-  RunReport report;
-  report.set_program_dir(program_dir_);
-  running_ = true;
-  SetProgressMaximum(ListBox1->count());
-  SetButtonsEnabled(false);
+void TForm1::ListChanged() {
+  ListBox1->clear();
+  for (const std::string& name : model_.Items()) new QListWidgetItem(Decoded(name), ListBox1);
+}
 
-  // A case-insensitive file system would open a "VELK.GSL" for "velk.gsl".
-  const std::string target_name = ResolveNameIgnoringCase(program_dir_, kDefaultLibrary);
-  const std::string target = program_dir_ + target_name;
-  QElapsedTimer since_repaint;
-  since_repaint.start();
-  const BatchProgress progress = [&](int64_t, int64_t) {
-    if (since_repaint.elapsed() < kRepaintInterval) return;
-    ShowProgress();
-    since_repaint.restart();
-  };
+void TForm1::ButtonsChanged() { SetButtonsEnabled(model_.ButtonsEnabled()); }
 
-  {
-    // The default library as it was before this run, whatever the run does.
-    fs::BackupScope backups;
-    for (int i = 0; i < ListBox1->count(); ++i) {
-      ProgressBar1->setValue(i + 1);
-      const bool selected = ListBox1->item(i)->isSelected();
-      if (selected || since_repaint.elapsed() >= kRepaintInterval) {
-        ShowProgress();  // before a library that may take long
-        since_repaint.restart();
-      }
-      if (!selected) continue;
-      const std::string name = ItemFileName(i);
-      report.Add(name, RunHoldingScratchFiles(operation, program_dir_ + name, target, progress));
-    }
-    if (!backups.kept().empty()) {
-      const std::string& kept = backups.kept().front();
-      report.KeptBackup(target_name, kept.substr(DirectoryPart(kept).size()));
-    }
-  }
+void TForm1::ProgressChanged() {
+  ProgressBar1->setRange(0, model_.ProgressDrawnMaximum());
+  ProgressBar1->setValue(model_.ProgressPosition());
+}
 
-  ShowMessage(FocusWindow(), QFile::decodeName(QByteArray::fromStdString(report.Text(
-                                 last_word.toStdString()))),
-              QStringLiteral("Kestav"),
-              report.HasProblems() ? MessageKind::kWarning : MessageKind::kInformation);
-  SetButtonsEnabled(true);
-  running_ = false;
+void TForm1::Repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void TForm1::ShowReport(const FormReport& report) {
+  ShowMessage(FocusWindow(), Decoded(report.text), QString::fromLatin1(kWindowTitle),
+              report.icon == ReportIcon::kWarning ? MessageKind::kWarning
+                                                  : MessageKind::kInformation);
 }
 
 }  // namespace kestav::ui

@@ -1,12 +1,12 @@
-// The main window: the custom scenery libraries beside the program, and the
-// buttons that add their gobs to the default library or remove them again.
+// The main window on Qt: draws the form model (form_model.h) with the
+// designed layout (form_layout.h) and forwards the clicks to it.
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <string>
+#include <vector>
 
-#include "ops/batch.h"
+#include "ui/form_model.h"
 
 class QCloseEvent;
 class QGroupBox;
@@ -17,16 +17,11 @@ class QPushButton;
 
 namespace kestav::ui {
 
-// The simulator's own library, the target of Add and Remove.
-inline constexpr char kDefaultLibrary[] = "velk.gsl";
-
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private FormObserver {
   Q_OBJECT
 
  public:
-  // GuardedMerge or GuardedSplit, or a stand-in for them in tests.
-  using BatchOperation = std::function<BatchReport(
-      const std::string& source, const std::string& target, const BatchProgress& progress)>;
+  using BatchOperation = FormModel::BatchOperation;
 
   // Builds the window for the libraries in program_dir (empty for the current
   // directory, else ending in '/') and fills the list before it is shown.
@@ -44,24 +39,19 @@ class TForm1 : public QWidget {
   QLabel* Label2;
   QProgressBar* ProgressBar1;
 
-  // Refills the list with the .gsl files of ProgramDir(), except the default
-  // library, in the order the directory search returns them.
-  void Button1Click(QObject* sender);
-  // Closes the window, which ends the program.
-  void Button2Click(QObject* sender);
-  // Merges every selected library into the default library, then reports.
-  void Button3Click(QObject* sender);
-  // Removes the gobs of every selected library from the default library.
-  void Button4Click(QObject* sender);
+  void Button1Click(QObject* sender);  // Refresh List
+  void Button2Click(QObject* sender);  // Exit: closes the window, which ends the program
+  void Button3Click(QObject* sender);  // Add
+  void Button4Click(QObject* sender);  // Remove
   // Remove, Add, Exit, then Refresh List take the state, in that order.
   void SetButtonsEnabled(bool enabled);
 
-  const std::string& ProgramDir() const { return program_dir_; }
+  const std::string& ProgramDir() const { return model_.ProgramDir(); }
   // The file name of list item `row` as it is stored on disk (the item's text
   // is only its readable form).
   std::string ItemFileName(int row) const;
   // The maximum that Add or Remove gave the progress bar: the item count.
-  int ProgressMaximum() const { return progress_maximum_; }
+  int ProgressMaximum() const { return model_.ProgressMaximum(); }
 
   // Replaces the two batches, for tests that watch a run from inside.
   void SetBatchOperations(BatchOperation add, BatchOperation remove);
@@ -71,18 +61,14 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void RunBatch(const BatchOperation& operation, const QString& last_word);
-  BatchReport RunHoldingScratchFiles(const BatchOperation& operation, const std::string& source,
-                                     const std::string& target, const BatchProgress& progress);
-  void SetProgressMaximum(int maximum);
-  // Lets the window repaint without taking any user input.
-  void ShowProgress();
+  void ListChanged() override;
+  void ButtonsChanged() override;
+  void ProgressChanged() override;
+  void Repaint() override;
+  void ShowReport(const FormReport& report) override;
+  std::vector<bool> Selection() const;
 
-  std::string program_dir_;
-  BatchOperation add_;
-  BatchOperation remove_;
-  int progress_maximum_ = 100;
-  bool running_ = false;
+  FormModel model_;
 };
 
 }  // namespace kestav::ui

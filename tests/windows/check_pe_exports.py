@@ -3,8 +3,8 @@
 
 Usage: check_pe_exports.py OBJDUMP NAMES_FILE DLL [EXE ...]
 
-- DLL exports exactly the names of NAMES_FILE (one a line): nothing missing,
-  nothing else;
+- DLL (or a program that exports, such as kestav.exe) exports exactly the
+  names of NAMES_FILE (one a line): nothing missing, nothing else;
 - DLL and every EXE import only system DLLs: the C and C++ runtimes and the
   thread library are linked in, so a user needs no MinGW DLL beside them.
 """

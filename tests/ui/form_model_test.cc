@@ -1,0 +1,300 @@
+// The window's behaviour without a window: the form model driven as a view
+// drives it, with a recording view, real libraries on disk and stand-ins
+// for the batches. Runs on Linux and, under wine64, on Windows.
+#include "ui/form_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/scratch_area.h"
+#include "support/test_support.h"
+
+namespace kestav::testing {
+namespace {
+
+using ui::FormModel;
+using ui::FormReport;
+using ui::FormState;
+using ui::ReportIcon;
+
+// A library whose entries carry these names, each with a small block.
+Bytes Library(const std::vector<std::string>& names) {
+  std::vector<RawEntry> entries;
+  Bytes data;
+  const auto start = static_cast<uint32_t>(24 + 32 * names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    Bytes block = Pattern(40 + 8 * i, static_cast<uint8_t>(i + 1));
+    const auto size = static_cast<uint32_t>(block.size());
+    entries.push_back({start + static_cast<uint32_t>(data.size()), size, size, names[i]});
+    data.insert(data.end(), block.begin(), block.end());
+  }
+  return RawContainer(entries, data);
+}
+
+std::vector<std::string> EntryNames(const std::string& path) {
+  const Bytes b = ReadBytes(path);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; b.size() >= 24 && i < GetLE32(b, 12) && 24 + 32 * (i + 1) <= b.size(); ++i) {
+    const char* name = reinterpret_cast<const char*>(b.data() + 24 + 32 * i + 12);
+    names.emplace_back(name, strnlen(name, 20));
+  }
+  return names;
+}
+
+// A view that writes down what the model asked of it, in order.
+class RecordingView : public ui::FormObserver {
+ public:
+  explicit RecordingView(FormModel& model) : model_(model) { model.SetObserver(this); }
+  ~RecordingView() { model_.SetObserver(nullptr); }
+
+  void ListChanged() override { events.push_back("list"); }
+  void ButtonsChanged() override {
+    events.push_back(model_.ButtonsEnabled() ? "buttons on" : "buttons off");
+  }
+  void ProgressChanged() override {
+    events.push_back("bar " + std::to_string(model_.ProgressPosition()) + "/" +
+                     std::to_string(model_.ProgressDrawnMaximum()));
+  }
+  void Repaint() override { events.push_back("repaint"); }
+  void ShowReport(const FormReport& shown) override {
+    events.push_back("report");
+    report = shown;
+    state_at_report = model_.state();
+  }
+
+  // The events without the repaints, which also come when time has passed.
+  std::vector<std::string> Steps() const {
+    std::vector<std::string> steps;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(steps),
+                 [](const std::string& e) { return e != "repaint"; });
+    return steps;
+  }
+
+  std::vector<std::string> events;
+  FormReport report;
+  FormState state_at_report = FormState::kIdle;
+
+ private:
+  FormModel& model_;
+};
+
+class FormModelTest : public TempDirTest {
+ protected:
+  void Write(const std::string& name, const std::vector<std::string>& gobs) {
+    WriteBytes(Path(name), Library(gobs));
+  }
+  std::string ProgramDir() const { return dir() + "/"; }
+  // The selection of the named items.
+  static std::vector<bool> Selecting(const FormModel& model,
+                                     const std::vector<std::string>& names) {
+    std::vector<bool> selected;
+    for (const std::string& item : model.Items()) {
+      selected.push_back(std::find(names.begin(), names.end(), item) != names.end());
+    }
+    return selected;
+  }
+};
+
+TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
+  Write("A.gsl", {"a00001.gob"});
+  Write("b.GSL", {"b00001.gob"});
+  Write("VELK.GSL", {"0a0001.gob"});  // the default library, in capitals
+  std::filesystem::create_directory(Path("x.gsl"));
+  for (const char* other : {"notes.txt", "c.gsl.bak", "gsl", "d.gs"}) WriteText(Path(other), "-");
+  FormModel model(ProgramDir());
+  RecordingView view(model);
+  EXPECT_TRUE(model.Items().empty());  // until the first refresh
+
+  model.Refresh();
+  std::vector<std::string> in_directory_order;
+  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "A.gsl" || name == "b.GSL") in_directory_order.push_back(name);
+  }
+  EXPECT_EQ(model.Items(), in_directory_order);
+  EXPECT_EQ(view.events, std::vector<std::string>{"list"});
+
+  // Refresh reads the folder again; without the default library the
+  // custom ones are still listed.
+  std::filesystem::remove(Path("VELK.GSL"));
+  std::filesystem::remove(Path("A.gsl"));
+  model.Refresh();
+  EXPECT_EQ(model.Items(), std::vector<std::string>{"b.GSL"});
+}
+
+TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
+  const std::string kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
+  struct Case {
+    const char* what;
+    bool add;
+    std::vector<std::string> velk_before, selected;
+    std::string report;
+    std::vector<std::string> velk_after;
+  } cases[] = {
+      {"add two of three", true, {"0a0001.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
+       "2 gob files processed\n\n8 gob areas inserted" + kept,
+       {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob", "b00002.gob",
+        "b00003.gob", "b00004.gob", "b00005.gob"}},
+      // Every gob of a selected library counts, found in velk.gsl or not.
+      {"remove, one library absent", false,
+       {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"},
+       {"A.gsl", "C.gsl"}, "2 gob files processed\n\n5 gob areas removed" + kept,
+       {"0a0001.gob", "b00001.gob"}},
+      {"nothing selected", true, {"0a0001.gob"}, {},
+       "0 gob files processed\n\n0 gob areas inserted", {"0a0001.gob"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("velk.gsl.bak"));
+    Write("velk.gsl", c.velk_before);
+    Write("A.gsl", {"a00001.gob", "a00002.gob", "a00003.gob"});
+    Write("B.gsl", {"b00001.gob", "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"});
+    Write("C.gsl", {"c00001.gob", "c00002.gob"});
+    const Bytes velk_bytes = ReadBytes(Path("velk.gsl"));
+    FormModel model(ProgramDir());
+    model.Refresh();
+    RecordingView view(model);
+    const std::vector<bool> selected = Selecting(model, c.selected);
+    c.add ? model.Add(selected) : model.Remove(selected);
+
+    EXPECT_EQ(view.report.text, c.report);
+    EXPECT_EQ(view.report.icon, ReportIcon::kInformation);
+    EXPECT_EQ(EntryNames(Path("velk.gsl")), c.velk_after);
+    EXPECT_EQ(Exists(Path("velk.gsl.bak")), !c.selected.empty());
+    if (!c.selected.empty()) {
+      EXPECT_EQ(ReadBytes(Path("velk.gsl.bak")), velk_bytes);
+    }
+    EXPECT_EQ(model.ProgressMaximum(), 3);
+    EXPECT_EQ(model.ProgressPosition(), 3);  // every item moves the bar; it stays full
+    EXPECT_TRUE(model.ButtonsEnabled());
+  }
+}
+
+// What a view sees of a run, from inside the batches: the buttons go off
+// before the first library and on once the report is closed, the bar moves
+// for every item, the window repaints before each library, cannot close,
+// and takes no second run.
+TEST_F(FormModelTest, AViewSeesTheRunStepByStep) {
+  for (const char* name : {"A.gsl", "B.gsl", "C.gsl"}) Write(name, {"a00001.gob"});
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  bool closable_in_run = true;
+  auto batch = [&](const std::string& source, const std::string& target, const BatchProgress&) {
+    view.events.push_back("run " + source.substr(ProgramDir().size()));
+    EXPECT_EQ(target, Path("velk.gsl"));
+    closable_in_run = closable_in_run && model.MayClose();
+    model.Add({true, true, true});  // ignored: one run at a time
+    BatchReport report;
+    report.count = 4;
+    return report;
+  };
+  model.SetBatchOperations(batch, batch);
+  const std::string first = model.Items()[0], last = model.Items()[2];
+  model.Remove({true, false, true});
+
+  EXPECT_EQ(view.Steps(), (std::vector<std::string>{
+                              "bar 0/3", "buttons off", "bar 1/3", "run " + first, "bar 2/3",
+                              "bar 3/3", "run " + last, "report", "buttons on"}));
+  for (size_t i = 1; i < view.events.size(); ++i) {
+    if (view.events[i].rfind("run ", 0) == 0) {
+      EXPECT_EQ(view.events[i - 1], "repaint");
+    }
+  }
+  EXPECT_EQ(view.report.text, "2 gob files processed\n\n8 gob areas removed");
+  EXPECT_EQ(view.state_at_report, FormState::kReporting);
+  EXPECT_FALSE(closable_in_run);
+  EXPECT_TRUE(model.MayClose());
+}
+
+// After a run filled the bar, an empty list sets the maximum to 0: the bar
+// is drawn empty with one step, not as the busy animation of an empty range.
+TEST_F(FormModelTest, AnEmptyListReportsNothingAndEmptiesTheBar) {
+  Write("velk.gsl", {"0a0001.gob"});
+  Write("A.gsl", {"a00001.gob"});
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  model.Add({false});
+  EXPECT_EQ(model.ProgressPosition(), 1);
+  std::filesystem::remove(Path("A.gsl"));
+  model.Refresh();
+  model.Remove({});
+  EXPECT_EQ(view.report.text, "0 gob files processed\n\n0 gob areas removed");
+  EXPECT_EQ(model.ProgressMaximum(), 0);
+  EXPECT_EQ(model.ProgressDrawnMaximum(), 1);
+  EXPECT_EQ(model.ProgressPosition(), 0);
+}
+
+// Libraries that cannot be processed count no gob, are named with the
+// reason (alike ones on one line) and turn the icon into a warning; one
+// whose batch throws does not end the run.
+TEST_F(FormModelTest, LibrariesNotProcessedAreNamedWithTheReason) {
+  Write("A.gsl", {"a00001.gob", "a00002.gob"});
+  Write("B.gsl", {"b00001.gob"});
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  model.Add({true, true});  // no velk.gsl
+  EXPECT_EQ(view.report.icon, ReportIcon::kWarning);
+  const std::string names = model.Items()[0] + ", " + model.Items()[1];
+  EXPECT_EQ(view.report.text, "2 gob files processed\n\n0 gob areas inserted\n\nNot processed:\n" +
+                                  names + ": velk.gsl: cannot open: No such file or directory");
+
+  model.SetBatchOperations(
+      [&](const std::string& source, const std::string&, const BatchProgress&) -> BatchReport {
+        if (source == Path(model.Items()[0])) throw std::runtime_error("out of luck");
+        BatchReport report;
+        report.count = 7;
+        return report;
+      },
+      nullptr);
+  model.Add({true, true});
+  EXPECT_EQ(view.report.text, "2 gob files processed\n\n7 gob areas inserted\n\nNot processed:\n" +
+                                  model.Items()[0] + ": out of luck");
+  EXPECT_TRUE(model.ButtonsEnabled());
+}
+
+// Another operation holds the scratch files for the whole run: each
+// library waits, is named with the reason, and nothing changes.
+TEST_F(FormModelTest, ScratchFilesHeldElsewhere) {
+  Write("velk.gsl", {"0a0001.gob"});
+  Write("A.gsl", {"a00001.gob"});
+  const Bytes original = ReadBytes(Path("velk.gsl"));
+  std::promise<void> held, done;
+  std::thread holder([&] {
+    fs::ScratchLock lock;
+    EXPECT_TRUE(lock.Acquire(scratch_dir() + "/", std::chrono::seconds(5)).ok());
+    held.set_value();
+    done.get_future().wait();
+  });
+  held.get_future().wait();
+
+  FormModel model(ProgramDir());
+  model.SetScratchWait(std::chrono::milliseconds(200));
+  model.Refresh();
+  RecordingView view(model);
+  const auto started = std::chrono::steady_clock::now();
+  model.Add({true});
+  const auto waited = std::chrono::steady_clock::now() - started;
+  done.set_value();
+  holder.join();
+
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_EQ(view.report.text,
+            "1 gob files processed\n\n0 gob areas inserted\n\nNot processed:\n"
+            "A.gsl: another operation is using the scratch files in " + scratch_dir());
+  EXPECT_EQ(view.report.icon, ReportIcon::kWarning);
+  EXPECT_EQ(ReadBytes(Path("velk.gsl")), original);
+  EXPECT_TRUE(model.ButtonsEnabled());
+}
+
+}  // namespace
+}  // namespace kestav::testing

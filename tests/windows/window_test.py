@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""kestav.exe under wine64 on a virtual X server, driven by window messages.
+
+Usage: window_test.py WINE_RUN EXAMPLE_EXE KESTAV_EXE DRIVER_EXE OUT_DIR
+
+Writes the example scenery folder with kestav_example.exe, then runs the
+driver (window_driver.cc) in a virtual desktop of Wine's own, which draws
+the windows' frames itself and takes its display from this process; the
+driver starts kestav.exe on the folder, checks the window and presses Add.
+Before Add and after its report is closed, the screen is saved as
+OUT_DIR/kestav-win32-window.png and kestav-win32-added.png (from xwd).
+Afterwards velk.gsl must hold the gobs of both custom libraries and
+velk.gsl.bak the library as it was. The same again at 144 dpi (150 %): the
+window, aware of each monitor's dpi by its manifest, scales its layout.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+WINE_RUN, EXAMPLE, PROGRAM, DRIVER, OUT_DIR = sys.argv[1:6]
+SCREEN = (800, 600)
+
+
+def entry_names(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<I", data, 12)[0]
+    return [data[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode()
+            for i in range(count)]
+
+
+def xwd_to_png(xwd_path, png_path):
+    """Converts a 24- or 32-bit ZPixmap window dump into a PNG file."""
+    with open(xwd_path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack_from(">25I", data, 0)
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, line = fields[7], fields[11], fields[12]
+    masks, colours = fields[13 + 1:13 + 4], fields[19]
+    if bits_per_pixel not in (24, 32):
+        raise ValueError(f"{xwd_path}: {bits_per_pixel} bits per pixel")
+    start = header_size + 12 * colours
+    step, endian = bits_per_pixel // 8, "little" if byte_order == 0 else "big"
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        row = data[start + y * line:start + y * line + width * step]
+        for x in range(0, width * step, step):
+            pixel = int.from_bytes(row[x:x + step], endian)
+            rows += bytes((pixel & m) >> s for m, s in zip(masks, shifts))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff))
+
+    with open(png_path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory(prefix="kestav-window-")
+        self.folder = os.path.join(self.temp.name, "scenery")
+        self.sync = os.path.join(self.temp.name, "sync")
+        os.mkdir(self.sync)
+        os.makedirs(OUT_DIR, exist_ok=True)
+
+    def tearDown(self):
+        self.temp.cleanup()
+
+    def wine(self, *args, **kwargs):
+        return subprocess.run([WINE_RUN, *args], capture_output=True, text=True, timeout=120,
+                              **kwargs)
+
+    def screenshot(self, driver, name, suffix):
+        ready = os.path.join(self.sync, name + ".ready")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(ready):
+            self.assertIsNone(driver.poll(), f"the driver ended before {name}")
+            self.assertLess(time.monotonic(), deadline, f"no {name} within a minute")
+            time.sleep(0.05)
+        time.sleep(0.5)  # the last paint
+        dump = os.path.join(OUT_DIR, f"kestav-win32-{name}{suffix}.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", dump], check=True, timeout=30)
+        xwd_to_png(dump, dump[:-4] + ".png")
+        os.remove(dump)
+        open(os.path.join(self.sync, name + ".done"), "w").close()
+
+    def set_dpi(self, dpi):
+        """The dots per inch Wine gives its programs (the prefix's setting)."""
+        key = "HKCU\\Control Panel\\Desktop"
+        args = (["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"]
+                if dpi != 96 else ["reg", "delete", key, "/v", "LogPixels", "/f"])
+        self.wine(*args)
+
+    def run_window(self, dpi):
+        """Runs the driver on the example folder; the driver's summary."""
+        made = self.wine(EXAMPLE, self.folder)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        desktop = f"/desktop=kestav-test-{dpi},{SCREEN[0]}x{SCREEN[1]}"
+        driver = subprocess.Popen(
+            [WINE_RUN, "explorer", desktop, DRIVER, PROGRAM, self.folder, str(dpi), self.sync],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        suffix = "" if dpi == 96 else f"-{dpi}dpi"
+        try:
+            self.screenshot(driver, "window", suffix)
+            self.screenshot(driver, "added", suffix)
+            output, _ = driver.communicate(timeout=120)
+        finally:
+            if driver.poll() is None:
+                driver.kill()
+                driver.communicate()
+        print(output)
+        result = os.path.join(self.sync, "result")
+        self.assertTrue(os.path.exists(result), "the driver did not finish")
+        with open(result) as f:
+            summary = f.read().replace("\r\n", "\n")
+        self.assertIn("\n0 failed checks", summary)
+        return summary
+
+    def test_add_merges_the_custom_libraries(self):
+        velk = os.path.join(self.folder, "velk.gsl")
+        summary = self.run_window(96)
+        self.assertIn("REPORT 2 gob files processed\n\n5 gob areas inserted\n\n"
+                      "The previous velk.gsl is kept as velk.gsl.bak.\nEND REPORT", summary)
+        self.assertEqual(entry_names(velk), [
+            "1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob", "1f0630.gob",
+            "1f0631.gob", "200640.gob", "200641.gob"])
+        self.assertEqual(entry_names(velk + ".bak"), [
+            "1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"])
+
+    def test_the_layout_scales_at_150_percent(self):
+        # The driver checks every control at 1.5 times its designed place and size.
+        self.set_dpi(144)
+        try:
+            self.run_window(144)
+        finally:
+            self.set_dpi(96)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
