@@ -16,6 +16,7 @@
 #include "container/entry_remove.h"
 #include "container/scratch_files.h"
 #include "platform/byte_stream.h"
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -42,7 +43,7 @@ class SafetyTest : public testing::TempDirTest {
     WriteBytes(Path("c.gob"), RawGob("000002.gob", Pattern(70, 3)));
   }
   void TearDown() override {
-    io::ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
   Bytes library_;
@@ -77,17 +78,20 @@ TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
 #endif
 
 TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
-  // Fail after every possible number of bytes: the library never changes.
-  // AddGob writes the body (~308 bytes), the scratch library and the new
-  // library; stepping by 7 covers each of them.
-  for (uint64_t budget = 0; budget < 3 * 400; budget += 7) {
-    io::InjectWriteFault(budget, ENOSPC);
+  // Fail each write in turn (the body, the scratch library, the new
+  // library): the library never changes.
+  for (uint64_t nth = 1;; ++nth) {
+    os::ArmFault({os::Call::kWrite, nth, ENOSPC});
     Status add = AddGob(Path("c.gob"), Path("l.gsl"));
-    io::ClearWriteFault();
-    if (add.ok()) break;  // the budget now covers the whole operation
-    EXPECT_EQ(add.fault(), Fault::kWriteFailed) << budget;
+    const bool reached = os::CallsSinceArmed(os::Call::kWrite) >= nth;
+    os::DisarmFault();
+    if (!reached) {
+      ASSERT_TRUE(add.ok()) << add.Describe();
+      break;
+    }
+    EXPECT_EQ(add.fault(), Fault::kWriteFailed) << nth;
     EXPECT_EQ(add.error_number(), ENOSPC);
-    ASSERT_EQ(ReadBytes(Path("l.gsl")), library_) << budget;
+    ASSERT_EQ(ReadBytes(Path("l.gsl")), library_) << nth;
   }
   EXPECT_EQ(ReadEntryCount(Path("l.gsl")), 3);
 
@@ -98,9 +102,9 @@ TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
   full.Write(library_);
   EXPECT_EQ(full.Close().error_number(), ENOSPC);
 #endif
-  io::InjectWriteFault(30, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   EXPECT_EQ(GetGob("000001.gob", Path("l.gsl"), Path("out.gob")).fault(), Fault::kWriteFailed);
-  io::ClearWriteFault();
+  os::DisarmFault();
   EXPECT_FALSE(testing::Exists(Path("out.gob")));
 }
 
