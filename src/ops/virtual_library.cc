@@ -80,7 +80,10 @@ bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
   for (const Piece& p : block) Append(&data, p);
   data_ = std::move(data);
   data_length_ = TotalLength(data_);
-  return true;
+  // A library whose fileSize does not fit its directory gives a header that
+  // does not say the new length; the single step refuses to write that
+  // (RewritePlan::Check), so the model cannot follow it.
+  return length() == dir_.header.fileSize;
 }
 
 bool VirtualLibrary::Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block,
