@@ -15,6 +15,25 @@ size_t LowerBound(const std::vector<GslDirEntry>& entries, std::string_view name
   return static_cast<size_t>(it - entries.begin());
 }
 
+// Notes the first block other than entry `skip` that the kept ranges do not
+// hold whole. Bytes past the end of the file count as held: they read as
+// zeros, as they always did.
+void FindCutBlock(const std::vector<GslDirEntry>& entries, size_t skip, LibraryEdit* edit) {
+  edit->cut.reset();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const GslDirEntry& e = entries[i];
+    if (i == skip || e.dataSize == 0) continue;
+    const uint64_t from = e.dataOffset, to = from + e.dataSize;
+    const bool whole = std::any_of(edit->kept.begin(), edit->kept.end(), [&](const ByteRange& r) {
+      return r.from <= from && to <= r.to;
+    });
+    if (!whole) {
+      edit->cut = CutBlock{i, e};
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool StrictlyAscending(const std::vector<GslDirEntry>& entries) {
@@ -49,6 +68,7 @@ bool InsertEntry(Directory* dir, const GslDirEntry& gob, LibraryEdit* edit, bool
   edit->kept.clear();
   if (old_data_end > old_end) edit->kept.push_back({old_end, old_data_end});
   edit->block_size = incoming.dataSize;
+  FindCutBlock(entries, entries.size(), edit);
 
   for (GslDirEntry& e : entries) e.dataOffset += 32;
   entries.insert(entries.begin() + static_cast<ptrdiff_t>(at), incoming);
@@ -77,6 +97,7 @@ bool RemoveEntry(Directory* dir, std::string_view name, LibraryEdit* edit, bool 
   const uint32_t after = r + a;
   if (after < f) edit->kept.push_back({after, f});
   edit->block_size = 0;
+  FindCutBlock(entries, k, edit);
 
   entries.erase(entries.begin() + static_cast<ptrdiff_t>(k));
   for (GslDirEntry& entry : entries) {

@@ -13,11 +13,22 @@ uint64_t RewritePlan::Length() const {
 
 Status RewritePlan::Check(const std::string& library_path) const {
   const uint64_t length = Length();
-  if (length == dir.header.fileSize) return Status::Ok();
-  return Status(Fault::kMalformed, library_path, 0,
-                "its fileSize does not fit its directory (the new library would hold " +
-                    std::to_string(length) + " bytes, its header would say " +
-                    std::to_string(dir.header.fileSize) + ")");
+  if (length != dir.header.fileSize) {
+    return Status(Fault::kMalformed, library_path, 0,
+                  "its fileSize does not fit its directory (the new library would hold " +
+                      std::to_string(length) + " bytes, its header would say " +
+                      std::to_string(dir.header.fileSize) + ")");
+  }
+  if (edit.cut) {
+    const gsl::GslDirEntry& e = edit.cut->entry;
+    return Status(Fault::kMalformed, library_path, 0,
+                  "the block of entry " + std::to_string(edit.cut->index) + " (" +
+                      std::string(e.Name()) + "), " + std::to_string(e.dataOffset) + " + " +
+                      std::to_string(e.dataSize) +
+                      " bytes, overlaps another block or runs past the fileSize, so the change "
+                      "would cut it");
+  }
+  return Status::Ok();
 }
 
 Status RewritePlan::WriteBody(io::FileWriter& out) const {
