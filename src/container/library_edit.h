@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,20 +22,16 @@ struct ByteRange {
   uint64_t size() const { return to - from; }
 };
 
-// A block of the old library that the kept ranges do not hold whole: blocks
-// that overlap, or run past the fileSize the edit keeps the data up to.
-struct CutBlock {
-  size_t index = 0;   // in the old directory
-  GslDirEntry entry;  // as it was there
-};
-
 struct LibraryEdit {
   std::vector<ByteRange> kept;  // old bytes that follow the new directory, in order
   uint32_t block_size = 0;      // insertion: the gob's block, appended last
   size_t present_at = 0;        // refused insertion: the entry of the same name
-  // Set when the edit would lose part of another gob's block; such an edit
-  // is never written (RewritePlan::Check).
-  std::optional<CutBlock> cut;
+  // Why writing the edit would lose or garble data, as only a malformed
+  // library leads to: another gob's block cut (blocks that overlap or run
+  // past the fileSize), or the header and directory copied as data (offsets
+  // that wrap past 4 GiB). Empty when it is safe; an unsafe edit is never
+  // written (RewritePlan::Check).
+  std::string unsafe;
 };
 
 // Turns `dir` into the directory of the library with the gob inserted whose

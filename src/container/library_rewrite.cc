@@ -19,15 +19,7 @@ Status RewritePlan::Check(const std::string& library_path) const {
                       std::to_string(length) + " bytes, its header would say " +
                       std::to_string(dir.header.fileSize) + ")");
   }
-  if (edit.cut) {
-    const gsl::GslDirEntry& e = edit.cut->entry;
-    return Status(Fault::kMalformed, library_path, 0,
-                  "the block of entry " + std::to_string(edit.cut->index) + " (" +
-                      std::string(e.Name()) + "), " + std::to_string(e.dataOffset) + " + " +
-                      std::to_string(e.dataSize) +
-                      " bytes, overlaps another block or runs past the fileSize, so the change "
-                      "would cut it");
-  }
+  if (!edit.unsafe.empty()) return Status(Fault::kMalformed, library_path, 0, edit.unsafe);
   return Status::Ok();
 }
 

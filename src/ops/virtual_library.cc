@@ -72,7 +72,7 @@ void VirtualLibrary::Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) 
 }
 
 bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
-  if (edit_.cut) return false;  // the single step refuses to cut a block
+  if (!edit_.unsafe.empty()) return false;  // the single step refuses it
   std::vector<Piece> data;
   for (const gsl::ByteRange& range : edit_.kept) {
     if (range.from < old_end) return false;

@@ -154,6 +154,7 @@ Status FileWriter::Write(const void* data, size_t len) {
   if (len == 0) return Status::Ok();
   const auto* bytes = static_cast<const uint8_t*>(data);
   position_ += len;
+  if (sink_) return WriteRaw(bytes, len);  // memory needs no buffer
   if (len >= kBufferSize) {
     Status s = Flush();
     if (!s.ok()) return s;
@@ -214,39 +215,57 @@ Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) 
   return Status::Ok();
 }
 
+Status FileWriter::CopyIntoMemory(FileReader& src, uint64_t offset, uint64_t len) {
+  const size_t at = sink_->size();
+  sink_->resize(at + len);
+  Status s = src.ReadAt(offset, sink_->data() + at, len);
+  if (!s.ok()) {
+    status_ = s;
+    return s;
+  }
+  position_ += len;
+  return s;
+}
+
+// Reads straight into the write buffer: one copy, no allocation.
+Status FileWriter::CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t len) {
+  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+  while (len > 0) {
+    if (buffered_ == kBufferSize) {
+      Status s = Flush();
+      if (!s.ok()) return s;
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(len, kBufferSize - buffered_));
+    Status s = src.ReadAt(offset, buffer_.get() + buffered_, n);
+    if (!s.ok()) {
+      status_ = s;
+      return s;
+    }
+    buffered_ += n;
+    position_ += n;
+    offset += n;
+    len -= n;
+  }
+  return Status::Ok();
+}
+
 Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
   if (!status_.ok()) return status_;
   if (!is_open()) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
   uint64_t inside = offset >= src.size() ? 0 : std::min<uint64_t>(len, src.size() - offset);
   const bool both_files = src.handle() != os::kNoHandle && handle_ != os::kNoHandle;
-  if (inside >= kKernelCopyMinimum && both_files) {
-    Status s = Flush();
-    if (!s.ok()) return s;
+  Status s;
+  if (sink_) {
+    s = CopyIntoMemory(src, offset, inside);
+  } else if (inside >= kKernelCopyMinimum && both_files) {
+    s = Flush();
     position_ += inside;
-    s = CopyByKernel(src, offset, inside);
-    if (!s.ok()) return s;
+    if (s.ok()) s = CopyByKernel(src, offset, inside);
   } else {
-    // Read straight into the write buffer: one copy, no allocation.
-    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
-    uint64_t pos = offset, left = inside;
-    while (left > 0) {
-      if (buffered_ == kBufferSize) {
-        Status s = Flush();
-        if (!s.ok()) return s;
-      }
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, kBufferSize - buffered_));
-      Status s = src.ReadAt(pos, buffer_.get() + buffered_, n);
-      if (!s.ok()) {
-        status_ = s;
-        return s;
-      }
-      buffered_ += n;
-      position_ += n;
-      pos += n;
-      left -= n;
-    }
+    s = CopyThroughBuffer(src, offset, inside);
   }
+  if (!s.ok()) return s;
   return WriteZeros(len - inside);
 }
 

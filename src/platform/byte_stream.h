@@ -91,6 +91,8 @@ class FileWriter {
   Status Fail(Fault fault, int err);
   Status WriteRaw(const uint8_t* data, size_t len);
   Status CopyByKernel(FileReader& src, uint64_t offset, uint64_t len);
+  Status CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t len);
+  Status CopyIntoMemory(FileReader& src, uint64_t offset, uint64_t len);
 
   os::Handle handle_ = os::kNoHandle;
   std::vector<uint8_t>* sink_ = nullptr;

@@ -108,6 +108,31 @@ TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
   EXPECT_FALSE(testing::Exists(Path("out.gob")));
 }
 
+// Changes that would lose or garble another gob's data are refused, and the
+// library is left as it is.
+TEST_F(SafetyTest, UnsafeChangesOfMalformedLibrariesAreRefused) {
+  const Bytes packed =  // 000002.gob's 20 bytes round up to 32 and would cut 000004.gob
+      RawContainer({{88, 20, 20, "000002.gob"}, {108, 30, 30, "000004.gob"}}, Pattern(50, 5));
+  const Bytes wrapping =  // 000001.gob ends past 4 GiB: its end wraps to the header
+      RawContainer({{0xFFFFFF40, 0x100, 20, "000001.gob"}, {96, 30, 30, "000004.gob"}},
+                   Pattern(70, 6));
+  Bytes short_size = library_;  // fileSize before 000000.gob, the last block
+  testing::PutLE32(short_size, 16, 150);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* name;
+  } cases[] = {{"blocks packed tight", packed, "000002.gob"},
+               {"block wrapping past 4 GiB", wrapping, "000001.gob"},
+               {"fileSize short of the last block", short_size, "000001.gob"}};
+  for (const Case& c : cases) {
+    WriteBytes(Path("bad.gsl"), c.bytes);
+    Status s = RemGob(c.name, Path("bad.gsl"));
+    EXPECT_EQ(s.fault(), Fault::kMalformed) << c.what << ": " << s.Describe();
+    EXPECT_EQ(ReadBytes(Path("bad.gsl")), c.bytes) << c.what;
+  }
+}
+
 TEST_F(SafetyTest, MalformedContainersAreRefused) {
   Bytes no_nul = library_;
   std::fill(no_nul.begin() + 36, no_nul.begin() + 56, 'x');  // entry 0's name
