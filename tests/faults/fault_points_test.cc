@@ -5,23 +5,24 @@
 // longer reaches the call. After every run:
 //   - every file that was there is as before or as a fault-free run leaves it
 //     (outputs the operation creates or cuts to zero may be partial);
-//   - a run that leaves any file other than a fault-free run does fails;
+//   - a run that leaves any file other than a fault-free run does fails, and
+//     so does every run in which a write, copy, fsync, close or rename failed;
 //   - no temporary file is left, unless its own unlink was the failing call,
 //     and operations that clean up their scratch files did so;
 //   - the scratch lock is free and no descriptor is left open.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "container/scratch_files.h"
+#include "fault_operations.h"
 #include "fault_world.h"
 #include "platform/fault_injection.h"
 #include "platform/scratch_area.h"
-#include "container/scratch_files.h"
-#include "fault_operations.h"
 
 namespace kestav::testing {
 namespace {
@@ -80,6 +81,8 @@ class FaultPointTest : public TempDirTest, public ::testing::WithParamInterface<
     for (const auto& e : stdfs::directory_iterator(scratch_dir())) stdfs::remove(e.path());
   }
 
+  std::string RunFaultFree(const Operation& op);
+  FaultedRun RunWithFault(const Operation& op, const os::FaultPlan& plan);
   // What the run left that it should not have; empty when all is sound.
   std::string Check(const Operation& op, const FaultedRun& run) const;
   std::string CheckFolder(const Operation& op, const FaultedRun& run) const;
@@ -140,8 +143,9 @@ std::string FaultPointTest::CheckFolder(const Operation& op, const FaultedRun& r
   return {};
 }
 
-TEST_P(FaultPointTest, EveryFailingCallLeavesTheFilesSound) {
-  const Operation& op = GetParam();
+// Runs the operation once without a fault; what it leaves is what every
+// faulted run is held against. Returns its calls, by kind.
+std::string FaultPointTest::RunFaultFree(const Operation& op) {
   Reset();
   os::ArmFault({Call::kWrite, 0, 0});  // counts the calls, fails none
   const Status clean = op.run(dir());
@@ -153,32 +157,42 @@ TEST_P(FaultPointTest, EveryFailingCallLeavesTheFilesSound) {
   }
   const uint64_t renames = os::CallsSinceArmed(Call::kRename);
   os::DisarmFault();
-  ASSERT_TRUE(clean.ok()) << clean.Describe();
-  expected_ = ReadFolder(dir());
+  EXPECT_TRUE(clean.ok()) << clean.Describe();
   if (op.one_pass_renames >= 0) {
-    ASSERT_EQ(renames, static_cast<uint64_t>(op.one_pass_renames)) << "not the one-pass path";
+    EXPECT_EQ(renames, static_cast<uint64_t>(op.one_pass_renames)) << "not the one-pass path";
   }
+  expected_ = ReadFolder(dir());
+  return std::to_string(points) + " fault points (calls by kind:" + counts + ")";
+}
 
+FaultedRun FaultPointTest::RunWithFault(const Operation& op, const os::FaultPlan& plan) {
+  Reset();
+  FaultedRun run{plan, {}, {}, OpenDescriptors()};
+  os::ArmFault(plan);
+  run.status = op.run(dir());
+  run.reached = os::CallsSinceArmed(plan.call) >= plan.nth;
+  if (plan.call == Call::kUnlink) {
+    for (const std::string& path : os::FaultedPaths()) run.unlink_failed.insert(BaseName(path));
+  }
+  os::DisarmFault();
+  return run;
+}
+
+TEST_P(FaultPointTest, EveryFailingCallLeavesTheFilesSound) {
+  const Operation& op = GetParam();
+  const std::string points = RunFaultFree(op);
+  ASSERT_FALSE(HasFailure());
   int runs = 0;
   for (Call call : os::kAllCalls) {
     for (int error : {EIO, ENOSPC}) {
       for (bool persistent : {false, true}) {
         for (uint64_t nth = 1;; ++nth) {
-          Reset();
-          FaultedRun run{{call, nth, error, persistent}, {}, {}, OpenDescriptors()};
-          os::ArmFault(run.plan);
-          run.status = op.run(dir());
-          const uint64_t calls = os::CallsSinceArmed(call);
-          run.reached = calls >= nth;
-          if (call == Call::kUnlink) {
-            for (const std::string& path : os::FaultedPaths()) run.unlink_failed.insert(BaseName(path));
-          }
-          os::DisarmFault();
+          const FaultedRun run = RunWithFault(op, {call, nth, error, persistent});
           ++runs;
           const std::string wrong = Check(op, run);
           ASSERT_TRUE(wrong.empty()) << op.name << ", " << Describe(run.plan) << ": " << wrong
                                      << " (status: " << run.status.Describe() << ")";
-          if (calls < nth) {
+          if (!run.reached) {
             ASSERT_TRUE(run.status.ok()) << op.name << ": fails without a fault";
             break;
           }
@@ -186,8 +200,7 @@ TEST_P(FaultPointTest, EveryFailingCallLeavesTheFilesSound) {
       }
     }
   }
-  std::printf("%s: %llu fault points (calls by kind:%s), %d runs\n", op.name,
-              static_cast<unsigned long long>(points), counts.c_str(), runs);
+  std::printf("%s: %s, %d runs\n", op.name, points.c_str(), runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultPointTest, ::testing::ValuesIn(WritingOperations()),
