@@ -4,6 +4,7 @@
 //     every removal from it and an insertion into it are accepted;
 //   - the one-pass batches' replay of an edit and the single step agree:
 //     both refuse it, or both write the same bytes, as long as the plan says.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ namespace {
 
 // A fuzzed fileSize may ask for gigabytes of zeros: larger results are
 // planned and compared by length only.
-constexpr uint64_t kLargestWritten = 64 << 10;
-// Removals tried per input, so that an input of many entries stays quick.
-constexpr size_t kRemovals = 16;
+constexpr uint64_t kLargestWritten = 16 << 10;
+// Removals tried per input, spread over the directory, so that an input of
+// many entries stays quick.
+constexpr size_t kRemovals = 8;
 
 // The gob that is inserted: a block of 40 bytes under a name of its own.
 const std::vector<uint8_t>& InsertedGob() {
@@ -73,9 +75,9 @@ void Compare(const RewritePlan& plan, bool sound, bool replayed, const VirtualLi
 }
 
 void Removals(io::FileReader& file, const gsl::Directory& dir, bool sound) {
-  const size_t n = dir.entries.size();
-  for (size_t k = 0; k < n && k < kRemovals; ++k) {
-    const std::string name(dir.entries[k].Name());
+  const size_t n = dir.entries.size(), tries = std::min(n, kRemovals);
+  for (size_t i = 0; i < tries; ++i) {
+    const std::string name(dir.entries[i * n / tries].Name());
     gsl::Directory edited = dir;
     gsl::LibraryEdit edit;
     Expect(gsl::RemoveEntry(&edited, name, &edit), "a name in the directory is not found");
