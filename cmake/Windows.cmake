@@ -39,5 +39,5 @@ if(BUILD_TESTING)
   endif()
   # The test folders that build for Windows; the window has none there, and
   # the Linux export tests read ELF files.
-  set(KESTAV_TEST_SUBDIRS container geo mission ops windows CACHE STRING "" FORCE)
+  set(KESTAV_TEST_SUBDIRS container geo mission ops windows faults fuzz CACHE STRING "" FORCE)
 endif()
