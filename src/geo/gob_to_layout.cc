@@ -81,14 +81,14 @@ Status Gob2Lay(const std::string& gob_file, const std::string& layout_file) {
 Status WriteLayout(io::TextWriter& out, const ReferencePoint& reference,
                    const std::vector<LayoutObject>& objects) {
   const double lat = reference.latitude, lon = reference.longitude;
-  Status s = out.Printf("V1.0,%c%d %0.4f,%c%d %0.4f\n", geo::HemisphereNS(lat), geo::WholeDegrees(lat),
+  out.Printf("V1.0,%c%d %0.4f,%c%d %0.4f\n", geo::HemisphereNS(lat), geo::WholeDegrees(lat),
              geo::DecimalMinutes(lat), geo::HemisphereEW(lon), geo::WholeDegrees(lon),
              geo::DecimalMinutes(lon));
   for (const LayoutObject& object : objects) {
-    s = out.Printf("%s,%0.1f,%0.1f,%0.1f\n", object.name.c_str(), object.east, object.north,
-                   object.heading);
+    out.Printf("%s,%0.1f,%0.1f,%0.1f\n", object.name.c_str(), object.east, object.north,
+               object.heading);
   }
-  return s;  // a failed write sticks: the last result is the first failure
+  return out.status();
 }
 
 }  // namespace kestav

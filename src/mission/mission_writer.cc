@@ -82,7 +82,7 @@ Status WriteMission(io::TextWriter& out, const geo::ReferencePoint& reference,
   for (size_t i = 0; i < objects.size(); ++i) {
     WriteObjectUnitType(out, static_cast<int>(i) + 1, objects[i]);
   }
-  return out.Write("");  // a failed write sticks: this reports the first failure
+  return out.status();
 }
 
 }  // namespace kestav

@@ -99,6 +99,8 @@ class TextWriter {
   // Writes text as it stands (no format), every LF stored as CR LF.
   Status Write(std::string_view text);
 
+  // The first error so far.
+  const Status& status() const { return status_; }
   // Flushes and closes; the first error of the file's life.
   Status Close();
 
