@@ -15,6 +15,38 @@ size_t LowerBound(const std::vector<GslDirEntry>& entries, std::string_view name
   return static_cast<size_t>(it - entries.begin());
 }
 
+// Why the kept ranges would lose or garble data, or "": a range that starts
+// inside the old header or directory, or a block other than entry `skip`
+// that they do not hold whole. Bytes past the end of the file count as held:
+// they read as zeros, as they always did.
+std::string Unsafe(const std::vector<GslDirEntry>& entries, size_t skip, uint64_t old_end,
+                   const std::vector<ByteRange>& kept) {
+  // Ranges that continue each other keep the bytes between them together.
+  std::vector<ByteRange> runs;
+  for (const ByteRange& r : kept) {
+    if (r.from < old_end) return "the change would copy its header or directory as data";
+    if (!runs.empty() && runs.back().to == r.from) {
+      runs.back().to = r.to;
+    } else {
+      runs.push_back(r);
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const GslDirEntry& e = entries[i];
+    if (i == skip || e.dataSize == 0) continue;
+    const uint64_t from = e.dataOffset, to = from + e.dataSize;
+    const bool whole = std::any_of(runs.begin(), runs.end(), [&](const ByteRange& r) {
+      return r.from <= from && to <= r.to;
+    });
+    if (!whole) {
+      return "the block of entry " + std::to_string(i) + " (" + std::string(e.Name()) + "), " +
+             std::to_string(from) + " + " + std::to_string(e.dataSize) +
+             " bytes, overlaps another block or runs past the fileSize, so the change would cut it";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool StrictlyAscending(const std::vector<GslDirEntry>& entries) {
@@ -49,6 +81,7 @@ bool InsertEntry(Directory* dir, const GslDirEntry& gob, LibraryEdit* edit, bool
   edit->kept.clear();
   if (old_data_end > old_end) edit->kept.push_back({old_end, old_data_end});
   edit->block_size = incoming.dataSize;
+  edit->unsafe = Unsafe(entries, entries.size(), old_end, edit->kept);
 
   for (GslDirEntry& e : entries) e.dataOffset += 32;
   entries.insert(entries.begin() + static_cast<ptrdiff_t>(at), incoming);
@@ -77,6 +110,7 @@ bool RemoveEntry(Directory* dir, std::string_view name, LibraryEdit* edit, bool 
   const uint32_t after = r + a;
   if (after < f) edit->kept.push_back({after, f});
   edit->block_size = 0;
+  edit->unsafe = Unsafe(entries, k, old_end, edit->kept);
 
   entries.erase(entries.begin() + static_cast<ptrdiff_t>(k));
   for (GslDirEntry& entry : entries) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct LibraryEdit {
   std::vector<ByteRange> kept;  // old bytes that follow the new directory, in order
   uint32_t block_size = 0;      // insertion: the gob's block, appended last
   size_t present_at = 0;        // refused insertion: the entry of the same name
+  // Why writing the edit would lose or garble data, as only a malformed
+  // library leads to: another gob's block cut (blocks that overlap or run
+  // past the fileSize), or the header and directory copied as data (offsets
+  // that wrap past 4 GiB). Empty when it is safe; an unsafe edit is never
+  // written (RewritePlan::Check).
+  std::string unsafe;
 };
 
 // Turns `dir` into the directory of the library with the gob inserted whose

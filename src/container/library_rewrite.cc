@@ -13,11 +13,14 @@ uint64_t RewritePlan::Length() const {
 
 Status RewritePlan::Check(const std::string& library_path) const {
   const uint64_t length = Length();
-  if (length == dir.header.fileSize) return Status::Ok();
-  return Status(Fault::kMalformed, library_path, 0,
-                "its fileSize does not fit its directory (the new library would hold " +
-                    std::to_string(length) + " bytes, its header would say " +
-                    std::to_string(dir.header.fileSize) + ")");
+  if (length != dir.header.fileSize) {
+    return Status(Fault::kMalformed, library_path, 0,
+                  "its fileSize does not fit its directory (the new library would hold " +
+                      std::to_string(length) + " bytes, its header would say " +
+                      std::to_string(dir.header.fileSize) + ")");
+  }
+  if (!edit.unsafe.empty()) return Status(Fault::kMalformed, library_path, 0, edit.unsafe);
+  return Status::Ok();
 }
 
 Status RewritePlan::WriteBody(io::FileWriter& out) const {

@@ -24,8 +24,9 @@ struct RewritePlan {
 
   // The length of the new library: what its header's fileSize must say.
   uint64_t Length() const;
-  // Fails with kMalformed when the header would not give the length, which
-  // only a library whose fileSize does not fit its directory leads to.
+  // Fails with kMalformed when the header would not give the length, or the
+  // edit is unsafe (LibraryEdit::unsafe): only a malformed library leads to
+  // either.
   Status Check(const std::string& library_path) const;
   // Everything after the header: the directory and the data.
   Status WriteBody(io::FileWriter& out) const;

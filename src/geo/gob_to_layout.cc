@@ -18,10 +18,15 @@ Status ReadGobObjects(const std::string& gob_file, std::vector<LayoutObject>* ob
   io::FileReader file;
   Status s = file.Open(gob_file);
   if (!s.ok()) return s;
+  return ReadGobObjects(file, objects);
+}
+
+Status ReadGobObjects(io::FileReader& file, std::vector<LayoutObject>* objects) {
+  objects->clear();
   // Header and first entry, not examined; a file shorter than both reads as
   // zeros past its end, so it holds no data.
   uint8_t raw[gsl::kHeaderSize + gsl::kEntrySize];
-  s = file.ReadAt(0, raw, sizeof raw);
+  Status s = file.ReadAt(0, raw, sizeof raw);
   if (!s.ok()) return s;
   gsl::GslDirEntry entry = gsl::GslDirEntry::Decode(raw + gsl::kHeaderSize);
   uint64_t end = uint64_t{entry.dataOffset} + entry.dataSize;
@@ -64,12 +69,17 @@ Status Gob2Lay(const std::string& gob_file, const std::string& layout_file) {
   Status s = ReadGobObjects(gob_file, &objects);
   if (!s.ok()) return s;
   if (objects.empty()) return Status(Fault::kNoObjects, gob_file);
-  ReferencePoint reference = MeanPosition(objects);
+  const ReferencePoint reference = MeanPosition(objects);
   SetOffsets(reference, &objects);
-
   io::TextWriter out;
   s = out.Create(layout_file);
   if (!s.ok()) return s;
+  WriteLayout(out, reference, objects);
+  return out.Close();
+}
+
+Status WriteLayout(io::TextWriter& out, const ReferencePoint& reference,
+                   const std::vector<LayoutObject>& objects) {
   const double lat = reference.latitude, lon = reference.longitude;
   out.Printf("V1.0,%c%d %0.4f,%c%d %0.4f\n", geo::HemisphereNS(lat), geo::WholeDegrees(lat),
              geo::DecimalMinutes(lat), geo::HemisphereEW(lon), geo::WholeDegrees(lon),
@@ -78,7 +88,7 @@ Status Gob2Lay(const std::string& gob_file, const std::string& layout_file) {
     out.Printf("%s,%0.1f,%0.1f,%0.1f\n", object.name.c_str(), object.east, object.north,
                object.heading);
   }
-  return out.Close();
+  return out.status();
 }
 
 }  // namespace kestav

@@ -95,15 +95,21 @@ Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
   io::TextReader in;
   Status s = in.Open(path);
   if (!s.ok()) return s;
+  s = ReadLayout(in, reference, table, findings);
+  in.Close();
+  return s;
+}
+
+Status ReadLayout(io::TextReader& in, ReferencePoint* reference, std::vector<LayoutObject>* table,
+                  std::vector<LineFinding>* findings) {
   LayoutDiagnostics diagnostics(findings);
   LayoutDiagnostics* watch = findings ? &diagnostics : nullptr;
-  s = ReadReferencePoint(in, reference, watch);
+  Status s = ReadReferencePoint(in, reference, watch);
   if (s.ok() && table != nullptr) {
     const size_t before = table->size();
     s = ReadLayoutObjects(in, *reference, table, watch);
     if (s.ok() && watch) watch->EndOfObjects(table->size() - before);
   }
-  in.Close();
   return s;
 }
 

@@ -55,5 +55,8 @@ Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
 Status ReadLayoutFile(const std::string& path, ReferencePoint* reference,
                       std::vector<LayoutObject>* table,
                       std::vector<LineFinding>* findings = nullptr);
+// The same from a reader just opened (or bytes in memory).
+Status ReadLayout(io::TextReader& in, ReferencePoint* reference, std::vector<LayoutObject>* table,
+                  std::vector<LineFinding>* findings = nullptr);
 
 }  // namespace kestav::geo

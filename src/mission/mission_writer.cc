@@ -65,6 +65,12 @@ Status Lay2Mis(const std::string& layout_file, const std::string& mission_file,
   io::TextWriter out;
   s = out.Create(mission_file);
   if (!s.ok()) return s;
+  WriteMission(out, reference, objects, title);
+  return out.Close();
+}
+
+Status WriteMission(io::TextWriter& out, const geo::ReferencePoint& reference,
+                    const std::vector<LayoutObject>& objects, const std::string& title) {
   WriteHead(out, title);
   mission::WriteWaypointLines(
       out, mission::OffsetLatitude(reference.latitude, kWaypointOffset),
@@ -76,7 +82,7 @@ Status Lay2Mis(const std::string& layout_file, const std::string& mission_file,
   for (size_t i = 0; i < objects.size(); ++i) {
     WriteObjectUnitType(out, static_cast<int>(i) + 1, objects[i]);
   }
-  return out.Close();
+  return out.status();
 }
 
 }  // namespace kestav

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "geo/layout_object.h"
 #include "platform/status.h"
+#include "platform/text_file.h"
 
 namespace kestav {
 
@@ -13,5 +16,9 @@ namespace kestav {
 // mission is created, so both may be one file.
 Status Lay2Mis(const std::string& layout_file, const std::string& mission_file,
                const std::string& title);
+
+// Writes the mission of a layout read into memory.
+Status WriteMission(io::TextWriter& out, const geo::ReferencePoint& reference,
+                    const std::vector<geo::LayoutObject>& objects, const std::string& title);
 
 }  // namespace kestav

@@ -50,6 +50,11 @@ Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findi
   io::TextReader in;
   Status s = in.Open(path);
   if (!s.ok()) return s;
+  return CheckGobList(in, findings, names);
+}
+
+Status CheckGobList(io::TextReader& in, std::vector<io::LineFinding>* findings,
+                    std::vector<std::string>* names) {
   io::LineCounter lines;
   std::map<std::string, int> first_seen;
   std::string piece;

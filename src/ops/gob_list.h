@@ -23,10 +23,16 @@ void StripLineEnds(std::string* line);
 // `names`, when given, receives the accepted names in order.
 Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findings,
                     std::vector<std::string>* names = nullptr);
+// The same from a reader just opened (or bytes in memory).
+Status CheckGobList(io::TextReader& in, std::vector<io::LineFinding>* findings,
+                    std::vector<std::string>* names = nullptr);
 
 class GobListReader {
  public:
   Status Open(const std::string& path);
+  void OpenMemory(const std::string& name, const uint8_t* data, size_t size) {
+    reader_.OpenMemory(name, data, size);
+  }
   // The next accepted name; false at the end of the list.
   bool Next(std::string* name);
   // A read error met so far.

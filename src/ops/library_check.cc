@@ -132,6 +132,12 @@ Status CheckLibrary(const std::string& path, LibraryCheck* out) {
   io::FileReader file;
   Status s = file.Open(path);
   if (!s.ok()) return s;
+  return CheckLibrary(file, out);
+}
+
+Status CheckLibrary(io::FileReader& file, LibraryCheck* out) {
+  *out = LibraryCheck();
+  Status s;
   out->file_bytes = file.size();
   std::vector<GslDirEntry> entries;
   Findings findings(out, &entries);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_stream.h"
 #include "platform/status.h"
 
 namespace kestav {
@@ -41,6 +42,8 @@ struct LibraryCheck {
 // fails only when the file cannot be opened or read; a broken container is a
 // successful check with findings.
 Status CheckLibrary(const std::string& path, LibraryCheck* out);
+// The same over a file already open (or bytes in memory).
+Status CheckLibrary(io::FileReader& file, LibraryCheck* out);
 
 // A name as it may be shown on a terminal: every byte outside printable
 // ASCII is written as \xNN, and the backslash as \\.

@@ -72,6 +72,7 @@ void VirtualLibrary::Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) 
 }
 
 bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
+  if (!edit_.unsafe.empty()) return false;  // the single step refuses it
   std::vector<Piece> data;
   for (const gsl::ByteRange& range : edit_.kept) {
     if (range.from < old_end) return false;
@@ -80,7 +81,10 @@ bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
   for (const Piece& p : block) Append(&data, p);
   data_ = std::move(data);
   data_length_ = TotalLength(data_);
-  return true;
+  // A library whose fileSize does not fit its directory gives a header that
+  // does not say the new length; the single step refuses to write that
+  // (RewritePlan::Check), so the model cannot follow it.
+  return length() == dir_.header.fileSize;
 }
 
 bool VirtualLibrary::Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block,

@@ -35,8 +35,9 @@ class VirtualLibrary {
   // insertion point (nothing changes then). Replays the removal of the first
   // entry named `name`; *removed is false when there is none.
   // Both return false when the edit would read the header or directory of
-  // the old file, which the model does not hold; the model is then spoilt
-  // and must be dropped.
+  // the old file, which the model does not hold, or is unsafe or would give
+  // a header whose fileSize is not the new length, which the single steps
+  // refuse to write; the model is then spoilt and must be dropped.
   bool Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block, bool* inserted);
   bool Remove(std::string_view name, bool* removed);
 

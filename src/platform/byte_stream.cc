@@ -1,7 +1,6 @@
 #include "platform/byte_stream.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -16,29 +15,7 @@ constexpr size_t kBufferSize = 1 << 20;
 // call than reading and writing a few pages.
 constexpr uint64_t kKernelCopyMinimum = 1 << 20;
 
-// Bytes still allowed before an injected failure; negative: no fault.
-std::atomic<int64_t> g_fault_budget{-1};
-std::atomic<int> g_fault_errno{0};
-
-bool FaultInjected() { return g_fault_budget.load() >= 0; }
-
-// How much of a write of len bytes may pass before the injected fault.
-size_t AllowedByFault(size_t len) {
-  int64_t budget = g_fault_budget.load();
-  if (budget < 0) return len;
-  size_t allowed = std::min<uint64_t>(len, static_cast<uint64_t>(budget));
-  g_fault_budget.store(budget - static_cast<int64_t>(allowed));
-  return allowed;
-}
-
 }  // namespace
-
-void InjectWriteFault(uint64_t bytes, int err) {
-  g_fault_errno.store(err);
-  g_fault_budget.store(static_cast<int64_t>(bytes));
-}
-
-void ClearWriteFault() { g_fault_budget.store(-1); }
 
 // ---- FileReader -----------------------------------------------------------
 
@@ -47,6 +24,15 @@ FileReader::~FileReader() { Close(); }
 void FileReader::Close() {
   if (handle_ != os::kNoHandle) os::Close(handle_);
   handle_ = os::kNoHandle;
+  memory_ = nullptr;
+}
+
+void FileReader::OpenMemory(const std::string& name, const uint8_t* data, size_t size) {
+  Close();
+  static const uint8_t kNothing = 0;
+  path_ = name;
+  memory_ = data ? data : &kNothing;
+  size_ = size;
 }
 
 Status FileReader::Open(const std::string& path) {
@@ -72,7 +58,11 @@ Status FileReader::ReadAt(uint64_t offset, void* buf, size_t len) {
   if (len == 0) return Status::Ok();
   auto* out = static_cast<uint8_t*>(buf);
   size_t done = 0;
-  while (done < len) {
+  if (memory_ != nullptr && offset < size_) {
+    done = static_cast<size_t>(std::min<uint64_t>(len, size_ - offset));
+    std::memcpy(out, memory_ + offset, done);
+  }
+  while (done < len && memory_ == nullptr) {
     size_t got = 0;
     if (int err = os::ReadAt(handle_, offset + done, out + done, len - done, &got)) {
       return Status(Fault::kReadFailed, path_, err);
@@ -102,8 +92,17 @@ Status FileWriter::Fail(Fault fault, int err) {
   return status_;
 }
 
+void FileWriter::CreateInMemory(const std::string& name, std::vector<uint8_t>* sink) {
+  path_ = name;
+  status_ = Status::Ok();
+  position_ = 0;
+  buffered_ = 0;
+  sink_ = sink;
+}
+
 Status FileWriter::Create(const std::string& path, Mode mode) {
   path_ = path;
+  sink_ = nullptr;
   status_ = Status::Ok();
   position_ = 0;
   buffered_ = 0;
@@ -125,11 +124,13 @@ Status FileWriter::Create(const std::string& path, Mode mode) {
 }
 
 Status FileWriter::WriteRaw(const uint8_t* data, size_t len) {
+  if (sink_) {
+    sink_->insert(sink_->end(), data, data + len);
+    return Status::Ok();
+  }
   while (len > 0) {
-    size_t allowed = AllowedByFault(len);
-    if (allowed == 0) return Fail(Fault::kWriteFailed, g_fault_errno.load());
     size_t put = 0;
-    if (int err = os::Write(handle_, data, allowed, &put)) return Fail(Fault::kWriteFailed, err);
+    if (int err = os::Write(handle_, data, len, &put)) return Fail(Fault::kWriteFailed, err);
     data += put;
     len -= put;
   }
@@ -138,7 +139,7 @@ Status FileWriter::WriteRaw(const uint8_t* data, size_t len) {
 
 Status FileWriter::Flush() {
   if (!status_.ok()) return status_;
-  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
+  if (!is_open()) return Fail(Fault::kWriteFailed, EBADF);
   if (buffered_ > 0) {
     size_t n = buffered_;
     buffered_ = 0;
@@ -149,10 +150,11 @@ Status FileWriter::Flush() {
 
 Status FileWriter::Write(const void* data, size_t len) {
   if (!status_.ok()) return status_;
-  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
+  if (!is_open()) return Fail(Fault::kWriteFailed, EBADF);
   if (len == 0) return Status::Ok();
   const auto* bytes = static_cast<const uint8_t*>(data);
   position_ += len;
+  if (sink_) return WriteRaw(bytes, len);  // memory needs no buffer
   if (len >= kBufferSize) {
     Status s = Flush();
     if (!s.ok()) return s;
@@ -178,8 +180,6 @@ Status FileWriter::WriteZeros(uint64_t count) {
   return status_;
 }
 
-// Lets the kernel move the bytes (no copy through user space); falls back to
-// reading and writing where the file systems do not allow it.
 // Lets the kernel move the bytes (no copy through user space); falls back to
 // reading and writing where the file systems or the system do not allow it.
 Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) {
@@ -215,44 +215,63 @@ Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) 
   return Status::Ok();
 }
 
+Status FileWriter::CopyIntoMemory(FileReader& src, uint64_t offset, uint64_t len) {
+  const size_t at = sink_->size();
+  sink_->resize(at + len);
+  Status s = src.ReadAt(offset, sink_->data() + at, len);
+  if (!s.ok()) {
+    status_ = s;
+    return s;
+  }
+  position_ += len;
+  return s;
+}
+
+// Reads straight into the write buffer: one copy, no allocation.
+Status FileWriter::CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t len) {
+  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+  while (len > 0) {
+    if (buffered_ == kBufferSize) {
+      Status s = Flush();
+      if (!s.ok()) return s;
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(len, kBufferSize - buffered_));
+    Status s = src.ReadAt(offset, buffer_.get() + buffered_, n);
+    if (!s.ok()) {
+      status_ = s;
+      return s;
+    }
+    buffered_ += n;
+    position_ += n;
+    offset += n;
+    len -= n;
+  }
+  return Status::Ok();
+}
+
 Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
   if (!status_.ok()) return status_;
-  if (handle_ == os::kNoHandle) return Fail(Fault::kWriteFailed, EBADF);
+  if (!is_open()) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
   uint64_t inside = offset >= src.size() ? 0 : std::min<uint64_t>(len, src.size() - offset);
-  if (inside >= kKernelCopyMinimum && !FaultInjected()) {
-    Status s = Flush();
-    if (!s.ok()) return s;
+  const bool both_files = src.handle() != os::kNoHandle && handle_ != os::kNoHandle;
+  Status s;
+  if (sink_) {
+    s = CopyIntoMemory(src, offset, inside);
+  } else if (inside >= kKernelCopyMinimum && both_files) {
+    s = Flush();
     position_ += inside;
-    s = CopyByKernel(src, offset, inside);
-    if (!s.ok()) return s;
+    if (s.ok()) s = CopyByKernel(src, offset, inside);
   } else {
-    // Read straight into the write buffer: one copy, no allocation.
-    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
-    uint64_t pos = offset, left = inside;
-    while (left > 0) {
-      if (buffered_ == kBufferSize) {
-        Status s = Flush();
-        if (!s.ok()) return s;
-      }
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, kBufferSize - buffered_));
-      Status s = src.ReadAt(pos, buffer_.get() + buffered_, n);
-      if (!s.ok()) {
-        status_ = s;
-        return s;
-      }
-      buffered_ += n;
-      position_ += n;
-      pos += n;
-      left -= n;
-    }
+    s = CopyThroughBuffer(src, offset, inside);
   }
+  if (!s.ok()) return s;
   return WriteZeros(len - inside);
 }
 
 Status FileWriter::Sync() {
   Status s = Flush();
-  if (!s.ok()) return s;
+  if (!s.ok() || sink_) return s;
   if (int err = os::Sync(handle_)) return Fail(Fault::kWriteFailed, err);
   return Status::Ok();
 }
@@ -262,6 +281,11 @@ void FileWriter::StartWriteback() {
 }
 
 Status FileWriter::Close() {
+  if (sink_) {
+    Flush();
+    sink_ = nullptr;
+    return status_;
+  }
   if (handle_ == os::kNoHandle) return status_;
   Flush();
   if (int err = os::Close(handle_)) Fail(Fault::kWriteFailed, err);

@@ -26,12 +26,16 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   Status Open(const std::string& path);
-  bool is_open() const { return handle_ != os::kNoHandle; }
+  // Reads `size` bytes at `data` as the file named `name`: the fuzz tests
+  // feed the readers from memory. The bytes must outlive the reader.
+  void OpenMemory(const std::string& name, const uint8_t* data, size_t size);
+  bool is_open() const { return handle_ != os::kNoHandle || memory_ != nullptr; }
   void Close();
 
   const std::string& path() const { return path_; }
   // The length of the file when it was opened.
   uint64_t size() const { return size_; }
+  // kNoHandle for bytes in memory.
   os::Handle handle() const { return handle_; }
 
   // Fills buf with len bytes from offset; bytes past the end of the file are 0.
@@ -41,6 +45,7 @@ class FileReader {
 
  private:
   os::Handle handle_ = os::kNoHandle;
+  const uint8_t* memory_ = nullptr;
   uint64_t size_ = 0;
   std::string path_;
 };
@@ -62,7 +67,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   Status Create(const std::string& path, Mode mode);
-  bool is_open() const { return handle_ != os::kNoHandle; }
+  // Appends what is written to `sink` instead of a file named `name`.
+  void CreateInMemory(const std::string& name, std::vector<uint8_t>* sink);
+  bool is_open() const { return handle_ != os::kNoHandle || sink_ != nullptr; }
   const std::string& path() const { return path_; }
   os::Handle handle() const { return handle_; }
 
@@ -86,18 +93,16 @@ class FileWriter {
   Status Fail(Fault fault, int err);
   Status WriteRaw(const uint8_t* data, size_t len);
   Status CopyByKernel(FileReader& src, uint64_t offset, uint64_t len);
+  Status CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t len);
+  Status CopyIntoMemory(FileReader& src, uint64_t offset, uint64_t len);
 
   os::Handle handle_ = os::kNoHandle;
+  std::vector<uint8_t>* sink_ = nullptr;
   std::string path_;
   std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: only what is written is read
   size_t buffered_ = 0;
   uint64_t position_ = 0;
   Status status_;
 };
-
-// For tests: every write of the process fails with err once `bytes` more
-// bytes have been written. Cleared by ClearWriteFault().
-void InjectWriteFault(uint64_t bytes, int err);
-void ClearWriteFault();
 
 }  // namespace kestav::io

@@ -19,13 +19,22 @@ long double ParseLongDouble(const char* text, char** end) { return os::ParseLong
 
 // ---- TextReader -----------------------------------------------------------
 
-Status TextReader::Open(const std::string& path) {
+void TextReader::Restart() {
   block_.clear();
   block_pos_ = 0;
   next_offset_ = 0;
   ended_ = false;
   status_ = Status::Ok();
+}
+
+Status TextReader::Open(const std::string& path) {
+  Restart();
   return file_.Open(path);
+}
+
+void TextReader::OpenMemory(const std::string& name, const uint8_t* data, size_t size) {
+  Restart();
+  file_.OpenMemory(name, data, size);
 }
 
 bool TextReader::FillBlock() {
@@ -75,6 +84,11 @@ bool TextReader::ReadLine(std::string* line) {
 Status TextWriter::Create(const std::string& path) {
   status_ = file_.Create(path, FileWriter::Mode::kReplace);
   return status_;
+}
+
+void TextWriter::CreateInMemory(const std::string& name, std::vector<uint8_t>* sink) {
+  file_.CreateInMemory(name, sink);
+  status_ = Status::Ok();
 }
 
 Status TextWriter::Printf(const char* format, ...) {

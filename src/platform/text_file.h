@@ -56,6 +56,8 @@ long double ParseLongDouble(const char* text, char** end);
 class TextReader {
  public:
   Status Open(const std::string& path);
+  // Reads bytes in memory as the file `name` (see FileReader::OpenMemory).
+  void OpenMemory(const std::string& name, const uint8_t* data, size_t size);
   void Close() { file_.Close(); }
   const std::string& path() const { return file_.path(); }
 
@@ -69,6 +71,7 @@ class TextReader {
   const Status& status() const { return status_; }
 
  private:
+  void Restart();
   // The next byte after CR removal, or -1 at the end of the text.
   int NextByte();
   bool FillBlock();
@@ -85,6 +88,8 @@ class TextWriter {
  public:
   // Creates the file or cuts it to zero length.
   Status Create(const std::string& path);
+  // Appends the stored bytes to `sink` instead (see FileWriter::CreateInMemory).
+  void CreateInMemory(const std::string& name, std::vector<uint8_t>* sink);
 
   // Formats as printf does (in the "C" locale, whatever the process locale)
   // and writes the text with every LF stored as CR LF. Errors stick: once a
@@ -94,6 +99,8 @@ class TextWriter {
   // Writes text as it stands (no format), every LF stored as CR LF.
   Status Write(std::string_view text);
 
+  // The first error so far.
+  const Status& status() const { return status_; }
   // Flushes and closes; the first error of the file's life.
   Status Close();
 

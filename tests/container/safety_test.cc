@@ -16,6 +16,7 @@
 #include "container/entry_remove.h"
 #include "container/scratch_files.h"
 #include "platform/byte_stream.h"
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -42,7 +43,7 @@ class SafetyTest : public testing::TempDirTest {
     WriteBytes(Path("c.gob"), RawGob("000002.gob", Pattern(70, 3)));
   }
   void TearDown() override {
-    io::ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
   Bytes library_;
@@ -77,17 +78,20 @@ TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
 #endif
 
 TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
-  // Fail after every possible number of bytes: the library never changes.
-  // AddGob writes the body (~308 bytes), the scratch library and the new
-  // library; stepping by 7 covers each of them.
-  for (uint64_t budget = 0; budget < 3 * 400; budget += 7) {
-    io::InjectWriteFault(budget, ENOSPC);
+  // Fail each write in turn (the body, the scratch library, the new
+  // library): the library never changes.
+  for (uint64_t nth = 1;; ++nth) {
+    os::ArmFault({os::Call::kWrite, nth, ENOSPC});
     Status add = AddGob(Path("c.gob"), Path("l.gsl"));
-    io::ClearWriteFault();
-    if (add.ok()) break;  // the budget now covers the whole operation
-    EXPECT_EQ(add.fault(), Fault::kWriteFailed) << budget;
+    const bool reached = os::CallsSinceArmed(os::Call::kWrite) >= nth;
+    os::DisarmFault();
+    if (!reached) {
+      ASSERT_TRUE(add.ok()) << add.Describe();
+      break;
+    }
+    EXPECT_EQ(add.fault(), Fault::kWriteFailed) << nth;
     EXPECT_EQ(add.error_number(), ENOSPC);
-    ASSERT_EQ(ReadBytes(Path("l.gsl")), library_) << budget;
+    ASSERT_EQ(ReadBytes(Path("l.gsl")), library_) << nth;
   }
   EXPECT_EQ(ReadEntryCount(Path("l.gsl")), 3);
 
@@ -98,10 +102,35 @@ TEST_F(SafetyTest, FailedWritesLeaveEveryFileAsItWas) {
   full.Write(library_);
   EXPECT_EQ(full.Close().error_number(), ENOSPC);
 #endif
-  io::InjectWriteFault(30, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   EXPECT_EQ(GetGob("000001.gob", Path("l.gsl"), Path("out.gob")).fault(), Fault::kWriteFailed);
-  io::ClearWriteFault();
+  os::DisarmFault();
   EXPECT_FALSE(testing::Exists(Path("out.gob")));
+}
+
+// Changes that would lose or garble another gob's data are refused, and the
+// library is left as it is.
+TEST_F(SafetyTest, UnsafeChangesOfMalformedLibrariesAreRefused) {
+  const Bytes packed =  // 000002.gob's 20 bytes round up to 32 and would cut 000004.gob
+      RawContainer({{88, 20, 20, "000002.gob"}, {108, 30, 30, "000004.gob"}}, Pattern(50, 5));
+  const Bytes wrapping =  // 000001.gob ends past 4 GiB: its end wraps to the header
+      RawContainer({{0xFFFFFF40, 0x100, 20, "000001.gob"}, {96, 30, 30, "000004.gob"}},
+                   Pattern(70, 6));
+  Bytes short_size = library_;  // fileSize before 000000.gob, the last block
+  testing::PutLE32(short_size, 16, 150);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* name;
+  } cases[] = {{"blocks packed tight", packed, "000002.gob"},
+               {"block wrapping past 4 GiB", wrapping, "000001.gob"},
+               {"fileSize short of the last block", short_size, "000001.gob"}};
+  for (const Case& c : cases) {
+    WriteBytes(Path("bad.gsl"), c.bytes);
+    Status s = RemGob(c.name, Path("bad.gsl"));
+    EXPECT_EQ(s.fault(), Fault::kMalformed) << c.what << ": " << s.Describe();
+    EXPECT_EQ(ReadBytes(Path("bad.gsl")), c.bytes) << c.what;
+  }
 }
 
 TEST_F(SafetyTest, MalformedContainersAreRefused) {

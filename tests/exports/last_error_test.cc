@@ -75,8 +75,9 @@ class LastError : public TempDirTest {
   // A library of two gobs, the second one large.
   std::string WriteLibrary(const std::string& name) const {
     const std::string path = Path(name);
-    WriteBytes(path, RawContainer({{88, 8, 8, "1e0630.gob"}, {96, 262144, 262144, "1e0631.gob"}},
-                                  Pattern(8 + 262144, 3)));
+    // Blocks at 96 and 128, after the eight bytes that follow the directory.
+    WriteBytes(path, RawContainer({{96, 8, 8, "1e0630.gob"}, {128, 262144, 262144, "1e0631.gob"}},
+                                  Pattern(8 + 8 + 24 + 262144, 3)));
     return path;
   }
 };

@@ -9,6 +9,7 @@
 
 #include "geo/object_record.h"
 #include "platform/byte_stream.h"
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -41,7 +42,7 @@ const char kMastLayout[] = "V1.0,N35 30.0000,E139 15.0000\r\nmast,0.0,0.0,-45.0\
 class Gob2LayTest : public testing::TempDirTest {
  protected:
   void TearDown() override {
-    io::ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
   Status Convert(const Bytes& gob) {
@@ -139,7 +140,7 @@ TEST_F(Gob2LayTest, ReportsFilesThatCannotBeOpenedOrWritten) {
   testing::WriteBytes(Path("in.gob"), testing::RawGob("g", kMast));
   EXPECT_EQ(Gob2Lay(Path("in.gob"), Path("no/out.lay")).fault(), Fault::kCannotCreate);
 
-  io::InjectWriteFault(10, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   EXPECT_EQ(Gob2Lay(Path("in.gob"), Path("out.lay")).fault(), Fault::kWriteFailed);
 }
 

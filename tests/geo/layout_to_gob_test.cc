@@ -8,6 +8,7 @@
 
 #include "geo/gob_to_layout.h"
 #include "platform/byte_stream.h"
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -30,7 +31,7 @@ std::string Objects(const std::string& prefix, int count) {
 class Lay2GobTest : public testing::TempDirTest {
  protected:
   void TearDown() override {
-    io::ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
   std::string Layout(const std::string& name, const std::string& text) {
@@ -141,9 +142,9 @@ TEST_F(Lay2GobTest, WritesNothingWhenAnInputIsMissingOrEmpty) {
 TEST_F(Lay2GobTest, ReportsAGobThatCannotBeWritten) {
   const std::string layout = Layout("a.lay", kHead + Objects("o", 3));
   EXPECT_EQ(Lay2Gob(layout, Path("no/out.gob")).fault(), Fault::kCannotCreate);
-  io::InjectWriteFault(70, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   EXPECT_EQ(Lay2Gob(layout, Path("out.gob")).fault(), Fault::kWriteFailed);
-  io::ClearWriteFault();
+  os::DisarmFault();
   // The layout may be replaced by its gob.
   ASSERT_TRUE(Lay2Gob(layout, layout).ok());
   EXPECT_EQ(testing::ReadBytes(layout).size(), 64u + 3 * (2 + 38));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav::io {
@@ -14,7 +15,7 @@ namespace {
 class TextFileTest : public testing::TempDirTest {
  protected:
   void TearDown() override {
-    ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
 
@@ -43,7 +44,7 @@ TEST_F(TextFileTest, WritesEveryLineFeedAsCrLf) {
 TEST_F(TextFileTest, AFailedWriteIsReportedByCloseAndStops) {
   TextWriter out;
   ASSERT_TRUE(out.Create(Path("out.txt")).ok());
-  InjectWriteFault(4, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   out.Printf("%s\n", std::string(100, 'x').c_str());
   Status s = out.Close();
   EXPECT_EQ(s.fault(), Fault::kWriteFailed);

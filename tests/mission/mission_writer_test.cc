@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/byte_stream.h"
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -62,7 +63,7 @@ const char kAircraftType[] =
 class Lay2MisTest : public testing::TempDirTest {
  protected:
   void TearDown() override {
-    io::ClearWriteFault();
+    os::DisarmFault();
     TempDirTest::TearDown();
   }
   Status Write(const std::string& layout, const std::string& title = "Harbour") {
@@ -145,9 +146,9 @@ TEST_F(Lay2MisTest, WritesNothingForAMissingOrEmptyLayout) {
 TEST_F(Lay2MisTest, ReportsAMissionThatCannotBeWritten) {
   testing::WriteText(Path("in.lay"), "V1.0,N35 30.0000,E139 15.0000\r\n");
   EXPECT_EQ(Lay2Mis(Path("in.lay"), Path("no/out.mis"), "t").fault(), Fault::kCannotCreate);
-  io::InjectWriteFault(100, ENOSPC);
+  os::ArmFault({os::Call::kWrite, 1, ENOSPC});
   EXPECT_EQ(Lay2Mis(Path("in.lay"), Path("out.mis"), "t").fault(), Fault::kWriteFailed);
-  io::ClearWriteFault();
+  os::DisarmFault();
   // The layout may be replaced by its mission.
   ASSERT_TRUE(Lay2Mis(Path("in.lay"), Path("in.lay"), "Harbour").ok());
   EXPECT_EQ(testing::ReadText(Path("in.lay")), std::string(kHead) + kWaypoints + kAircraftType);

@@ -28,7 +28,8 @@ struct Block {
 
 // A random container: blocks stored in random order on multiples of 32, then
 // sometimes disturbed: directory out of order, repeated names, dataSize and
-// dataLength apart, a short file, a wrong fileSize, bytes past the end.
+// dataLength apart, a short file, a wrong fileSize (too large or too small),
+// bytes past the end.
 Bytes RandomLibrary(std::mt19937& rng, int max_entries) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   int n = pick(max_entries + 1);
@@ -75,6 +76,9 @@ Bytes RandomLibrary(std::mt19937& rng, int max_entries) {
     case 0: lib.resize(lib.size() - std::min<size_t>(lib.size() - 24 - 32 * n, pick(60))); break;
     case 1: testing::PutLE32(lib, 16, testing::GetLE32(lib, 16) + pick(100)); break;
     case 2: lib.insert(lib.end(), pick(70), 0xEE); break;
+    // A fileSize short of the data, even inside the directory: the single
+    // steps refuse such a library.
+    case 3: testing::PutLE32(lib, 16, static_cast<uint32_t>(pick(static_cast<int>(lib.size())))); break;
     default: break;
   }
   return lib;
@@ -158,9 +162,13 @@ TEST_F(BatchDifferentialTest, MergeAndSplitAgreeWithTheStepByStepPath) {
         slow = split ? reference::Split(In("slow", "source.gsl"), In("slow", "target.gsl"), {})
                      : reference::Merge(In("slow", "source.gsl"), In("slow", "target.gsl"), {});
       };
-      Compare(run_fast, run_slow, split ? &handled_split : &handled_merge);
+      int& handled = split ? handled_split : handled_merge;
+      const int handled_before = handled;
+      Compare(run_fast, run_slow, &handled);
       ASSERT_FALSE(HasFatalFailure()) << "round " << round << (split ? " split" : " merge");
-      EXPECT_EQ(fast.count, slow.count);
+      if (handled > handled_before) {
+        EXPECT_EQ(fast.count, slow.count);
+      }
     }
   }
   // The one-pass path must carry the comparison, not the fallback.

@@ -117,6 +117,35 @@ TEST_F(BatchTest, ReadOnlyTargetIsLeftWhole) {
   EXPECT_EQ(ReadBytes(Path("velk.gsl")), target);
 }
 
+// Libraries whose blocks a change would cut: every single step refuses to
+// rewrite them, and so does every batch, whichever path it takes, instead of
+// writing a library that has lost part of a gob.
+TEST_F(BatchTest, ALibraryAChangeWouldCutIsLeftWhole) {
+  const Bytes sound = Library({"000002.gob", "000004.gob"}, 90);  // blocks of 20 and 30
+  Bytes short_size = sound;
+  testing::PutLE32(short_size, 16, 40);  // fileSize inside the directory
+  const Bytes packed = testing::RawContainer(  // blocks closer together than 32
+      {{88, 20, 20, "000002.gob"}, {108, 30, 30, "000004.gob"}}, testing::Pattern(50, 5));
+  struct Case {
+    const char* what;
+    Bytes library;
+    bool insertion_cuts;  // an insertion keeps every byte up to fileSize
+  } cases[] = {{"fileSize inside the directory", short_size, true},
+               {"blocks packed tight", packed, false}};
+  WriteBytes(Path("add.gsl"), Library({"000003.gob"}, 50));
+  WriteBytes(Path("cut.gsl"), Library({"000002.gob"}, 50));
+  WriteText(Path("list.txt"), "000002.gob\n");
+  for (const Case& c : cases) {
+    WriteBytes(Path("velk.gsl"), c.library);
+    if (c.insertion_cuts) {
+      EXPECT_EQ(Merge(Path("add.gsl"), Path("velk.gsl")).status.fault(), Fault::kMalformed);
+    }
+    EXPECT_EQ(Split(Path("cut.gsl"), Path("velk.gsl")).status.fault(), Fault::kMalformed) << c.what;
+    EXPECT_EQ(SplitList(Path("list.txt"), Path("velk.gsl")).fault(), Fault::kMalformed) << c.what;
+    EXPECT_EQ(ReadBytes(Path("velk.gsl")), c.library) << c.what;
+  }
+}
+
 TEST_F(BatchTest, StripLineEnds) {
   struct Case {
     std::string in, out;

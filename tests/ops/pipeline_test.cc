@@ -12,6 +12,7 @@
 #include "platform/byte_stream.h"
 
 #include <cerrno>
+#include "platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -110,13 +111,15 @@ TEST_F(PipelineTest, AFailedInsertionNeverCostsTheLibraryItsGob) {
   WriteText(Path("moved.lay"), "V1.0,N35 30.0000,E139 15.0000\r\nhut,100.0,201.0,90.0\r\n");
   const testing::Bytes before = ReadBytes(Path("velk.gsl"));
   bool done = false;
-  for (uint64_t budget = 0; budget < 2000 && !done; budget += 5) {
-    io::InjectWriteFault(budget, ENOSPC);
+  for (uint64_t nth = 1; !done; ++nth) {
+    os::ArmFault({os::Call::kWrite, nth, ENOSPC});
     done = InsertLayout(Path("velk.gsl"), Path("moved.lay")).ok();
-    io::ClearWriteFault();
+    const bool reached = os::CallsSinceArmed(os::Call::kWrite) >= nth;
+    os::DisarmFault();
     if (!done) {
-      ASSERT_EQ(ReadBytes(Path("velk.gsl")), before) << budget;
+      ASSERT_EQ(ReadBytes(Path("velk.gsl")), before) << nth;
     }
+    if (!reached) break;
   }
   EXPECT_TRUE(done);
   EXPECT_EQ(ReadEntryCount(Path("velk.gsl")), 1);

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/fault_injection.h"
+
 namespace kestav::os {
 
 namespace {
@@ -60,6 +62,8 @@ int OpenForReading(const std::string& path, bool no_follow, Handle* out) {
 }
 
 int OpenForWriting(const std::string& path, Create how, Handle* out) {
+  *out = kNoHandle;
+  if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   mode_t perms = 0666;
   switch (how) {
@@ -68,8 +72,10 @@ int OpenForWriting(const std::string& path, Create how, Handle* out) {
     case Create::kExclusivePublic: flags |= O_EXCL | O_NOFOLLOW; break;
   }
   int fd = ::open(path.c_str(), flags, perms);
+  if (fd < 0) return errno;
   *out = fd;
-  return fd < 0 ? errno : 0;
+  NoteOpenedForWriting(fd, path.c_str());
+  return 0;
 }
 
 int Stat(Handle handle, FileInfo* info) {
@@ -99,6 +105,8 @@ int ReadAt(Handle handle, uint64_t offset, void* buf, size_t len, size_t* got) {
 }
 
 int Write(Handle handle, const void* data, size_t len, size_t* put) {
+  *put = 0;
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
   for (;;) {
     ssize_t n = ::write(Fd(handle), data, len);
     if (n >= 0) {
@@ -110,6 +118,8 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
 }
 
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied) {
+  *copied = 0;
+  if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
   loff_t offset = static_cast<loff_t>(*in_offset);
   for (;;) {
     ssize_t n = ::copy_file_range(Fd(in), &offset, Fd(out), nullptr, len, 0);
@@ -122,13 +132,17 @@ int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* co
   }
 }
 
-int Sync(Handle handle) { return ErrnoOf(::fsync(Fd(handle))); }
+int Sync(Handle handle) {
+  if (int err = FaultForHandle(Call::kSync, handle)) return err;
+  return ErrnoOf(::fsync(Fd(handle)));
+}
 
 void StartWriteback(Handle handle) {
   ::sync_file_range(Fd(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int SyncFile(const std::string& path) {
+  if (int err = FaultFor(Call::kSync, path.c_str())) return err;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   int err = ErrnoOf(::fsync(fd));
@@ -136,7 +150,11 @@ int SyncFile(const std::string& path) {
   return err;
 }
 
-int Close(Handle handle) { return ErrnoOf(::close(Fd(handle))); }
+int Close(Handle handle) {
+  const int injected = FaultForClose(handle);
+  const int err = ErrnoOf(::close(Fd(handle)));
+  return injected ? injected : err;
+}
 
 int CopyPermissions(Handle handle, const std::string& like) {
   struct stat st;
@@ -146,13 +164,18 @@ int CopyPermissions(Handle handle, const std::string& like) {
   return 0;
 }
 
-int Unlink(const std::string& path) { return ErrnoOf(::unlink(path.c_str())); }
+int Unlink(const std::string& path) {
+  if (int err = FaultFor(Call::kUnlink, path.c_str())) return err;
+  return ErrnoOf(::unlink(path.c_str()));
+}
 
 int Rename(const std::string& from, const std::string& to) {
+  if (int err = FaultFor(Call::kRename, from.c_str())) return err;
   return ErrnoOf(::rename(from.c_str(), to.c_str()));
 }
 
 int Link(const std::string& existing, const std::string& new_name) {
+  if (int err = FaultFor(Call::kLink, new_name.c_str())) return err;
   return ErrnoOf(::link(existing.c_str(), new_name.c_str()));
 }
 
@@ -191,9 +214,12 @@ void SyncDirectory(const std::string& dir) {
 }
 
 int OpenLockFile(const std::string& path, Handle* out) {
+  *out = kNoHandle;
+  if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
   *out = fd;
-  return fd < 0 ? errno : 0;
+  return 0;
 }
 
 int TryLock(Handle handle) {

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fault_injection.h"
+
 namespace kestav::os {
 
 namespace {
@@ -159,12 +161,14 @@ int OpenForReading(const std::string& path, bool no_follow, Handle* out) {
 
 int OpenForWriting(const std::string& path, Create how, Handle* out) {
   *out = kNoHandle;
+  if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
   // CREATE_NEW fails on any existing name, a link included.
   DWORD disposition = how == Create::kTruncate ? CREATE_ALWAYS : CREATE_NEW;
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastErrno();
   *out = Ours(h);
+  NoteOpenedForWriting(*out, path.c_str());
   return 0;
 }
 
@@ -204,21 +208,27 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
   DWORD n = 0;
   DWORD want = static_cast<DWORD>(len < (1u << 30) ? len : (1u << 30));
   *put = 0;
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
   if (!WriteFile(Win(handle), data, want, &n, nullptr)) return LastErrno();
   *put = n;
   return n == 0 && len > 0 ? EIO : 0;
 }
 
-int CopyRange(Handle, uint64_t*, Handle, size_t, size_t* copied) {
+int CopyRange(Handle, uint64_t*, Handle out, size_t, size_t* copied) {
   *copied = 0;
+  if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
   return ENOSYS;  // the bytes go through the buffer
 }
 
-int Sync(Handle handle) { return Result(FlushFileBuffers(Win(handle))); }
+int Sync(Handle handle) {
+  if (int err = FaultForHandle(Call::kSync, handle)) return err;
+  return Result(FlushFileBuffers(Win(handle)));
+}
 
 void StartWriteback(Handle) {}  // Windows writes back on its own schedule
 
 int SyncFile(const std::string& path) {
+  if (int err = FaultFor(Call::kSync, path.c_str())) return err;
   // FlushFileBuffers needs a handle with write access.
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -228,20 +238,29 @@ int SyncFile(const std::string& path) {
   return err;
 }
 
-int Close(Handle handle) { return Result(CloseHandle(Win(handle))); }
+int Close(Handle handle) {
+  const int injected = FaultForClose(handle);
+  const int err = Result(CloseHandle(Win(handle)));
+  return injected ? injected : err;
+}
 
 int CopyPermissions(Handle, const std::string&) {
   return 0;  // a replaced file is writable, and a new file is too
 }
 
-int Unlink(const std::string& path) { return Result(DeleteFileW(WinPath(path).c_str())); }
+int Unlink(const std::string& path) {
+  if (int err = FaultFor(Call::kUnlink, path.c_str())) return err;
+  return Result(DeleteFileW(WinPath(path).c_str()));
+}
 
 int Rename(const std::string& from, const std::string& to) {
+  if (int err = FaultFor(Call::kRename, from.c_str())) return err;
   return Result(MoveFileExW(WinPath(from).c_str(), WinPath(to).c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 int Link(const std::string& existing, const std::string& new_name) {
+  if (int err = FaultFor(Call::kLink, new_name.c_str())) return err;
   return Result(CreateHardLinkW(WinPath(new_name).c_str(), WinPath(existing).c_str(), nullptr));
 }
 
@@ -284,6 +303,7 @@ void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH did it
 
 int OpenLockFile(const std::string& path, Handle* out) {
   *out = kNoHandle;
+  if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                          nullptr);

@@ -1,0 +1,75 @@
+// A gob's object records as the conversion to a layout reads them (500 at
+// most), as show, plot and diff read them (every record), and the layout
+// written from them. Properties:
+//   - both readers take the same objects, as far as the first goes;
+//   - the layout, read back, has the objects' names again wherever no name
+//     holds a character that separates fields or lines.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "container/gsl_format.h"
+#include "fuzz_objects.h"
+#include "fuzz_support.h"
+#include "geo/gob_objects.h"
+#include "geo/gob_to_layout.h"
+#include "geo/layout_file.h"
+#include "platform/byte_stream.h"
+#include "platform/text_file.h"
+
+namespace kestav::fuzz {
+namespace {
+
+// A name the layout text carries through unchanged.
+bool PlainName(const std::string& name) {
+  return name.find_first_of(",\r\n\x1a ") == std::string::npos;
+}
+
+void CompareReaders(io::FileReader& file, const std::vector<geo::LayoutObject>& objects) {
+  gsl::GslHeader header;
+  gsl::GslDirEntry entry;
+  if (!gsl::ReadGobEntry(file, &header, &entry).ok()) return;
+  std::vector<geo::LayoutObject> all;
+  Expect(geo::ReadEntryObjects(file, entry, &all).ok(), "bytes in memory fail to read");
+  Expect(objects.size() == std::min(all.size(), geo::kMaxLayoutObjects),
+         "the readers take different numbers of objects");
+  Expect(SameObjects(objects, all, objects.size()), "the readers take different objects");
+}
+
+void RoundTrip(std::vector<geo::LayoutObject> objects) {
+  const geo::ReferencePoint reference = MeanPosition(objects);
+  SetOffsets(reference, &objects);
+  std::vector<uint8_t> text;
+  io::TextWriter out;
+  out.CreateInMemory("fuzzed.lay", &text);
+  WriteLayout(out, reference, objects);
+  Expect(out.Close().ok(), "writing into memory failed");
+  if (!std::all_of(objects.begin(), objects.end(),
+                   [](const geo::LayoutObject& o) { return PlainName(o.name); })) {
+    return;
+  }
+  io::TextReader in;
+  in.OpenMemory("fuzzed.lay", text.data(), text.size());
+  geo::ReferencePoint read_reference;
+  std::vector<geo::LayoutObject> read;
+  Expect(geo::ReadLayout(in, &read_reference, &read).ok(), "a written layout does not read");
+  Expect(read.size() == objects.size(), "a written layout reads back another number of objects");
+  for (size_t i = 0; i < read.size(); ++i) {
+    Expect(read[i].name == objects[i].name, "a written layout reads back another name");
+  }
+}
+
+}  // namespace
+}  // namespace kestav::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kestav;
+  io::FileReader file;
+  file.OpenMemory("fuzzed.gob", data, size);
+  std::vector<geo::LayoutObject> objects;
+  fuzz::Expect(ReadGobObjects(file, &objects).ok(), "bytes in memory fail to read");
+  fuzz::Expect(objects.size() <= geo::kMaxLayoutObjects, "more objects than a layout holds");
+  fuzz::CompareReaders(file, objects);
+  if (!objects.empty()) fuzz::RoundTrip(std::move(objects));
+  return 0;
+}
