@@ -113,6 +113,19 @@ Bytes RawGob(const std::string& name, const Bytes& block) {
   return RawContainer({{64, n, n, name}}, data);
 }
 
+Bytes NamedLibrary(const std::vector<std::string>& names) {
+  std::vector<RawEntry> entries;
+  Bytes data(names.empty() ? 0 : 8, 0);
+  const auto start = static_cast<uint32_t>(24 + 32 * names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Bytes block = Pattern(32 * (i + 1), static_cast<uint8_t>(i + 1));
+    const auto size = static_cast<uint32_t>(block.size());
+    entries.push_back({start + static_cast<uint32_t>(data.size()), size, size, names[i]});
+    data.insert(data.end(), block.begin(), block.end());
+  }
+  return RawContainer(entries, data);
+}
+
 Bytes Pattern(size_t n, uint8_t seed) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));

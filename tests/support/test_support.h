@@ -38,6 +38,10 @@ Bytes RawContainer(const std::vector<RawEntry>& entries, const Bytes& data,
 // A gob file of one entry whose block is `block`.
 Bytes RawGob(const std::string& name, const Bytes& block);
 Bytes Pattern(size_t n, uint8_t seed);  // n bytes of a recognisable pattern
+// A library of small gobs with these names, in this order: block i holds
+// 32 * (i + 1) bytes, on multiples of 32 after the eight bytes that follow
+// the directory, as in every library the system writes.
+Bytes NamedLibrary(const std::vector<std::string>& names);
 
 // Each test runs in its own empty directory; TEMP points at a private
 // scratch directory inside it (TMP and TMPDIR are cleared).

@@ -24,20 +24,6 @@ using ui::FormReport;
 using ui::FormState;
 using ui::ReportIcon;
 
-// A library whose entries carry these names, each with a small block.
-Bytes Library(const std::vector<std::string>& names) {
-  std::vector<RawEntry> entries;
-  Bytes data;
-  const auto start = static_cast<uint32_t>(24 + 32 * names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    Bytes block = Pattern(40 + 8 * i, static_cast<uint8_t>(i + 1));
-    const auto size = static_cast<uint32_t>(block.size());
-    entries.push_back({start + static_cast<uint32_t>(data.size()), size, size, names[i]});
-    data.insert(data.end(), block.begin(), block.end());
-  }
-  return RawContainer(entries, data);
-}
-
 std::vector<std::string> EntryNames(const std::string& path) {
   const Bytes b = ReadBytes(path);
   std::vector<std::string> names;
@@ -88,7 +74,7 @@ class RecordingView : public ui::FormObserver {
 class FormModelTest : public TempDirTest {
  protected:
   void Write(const std::string& name, const std::vector<std::string>& gobs) {
-    WriteBytes(Path(name), Library(gobs));
+    WriteBytes(Path(name), NamedLibrary(gobs));
   }
   std::string ProgramDir() const { return dir() + "/"; }
   // The selection of the named items.

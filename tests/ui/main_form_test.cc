@@ -40,19 +40,9 @@ namespace {
 
 // A library whose entries carry these names, each with a small block.
 Bytes Library(const QStringList& names) {
-  std::vector<kestav::testing::RawEntry> entries;
-  // Blocks on multiples of 32 after the eight bytes that follow the
-  // directory, as in every library the system writes.
-  Bytes data(names.isEmpty() ? 0 : 8, 0);
-  const uint32_t data_start = 24 + 32 * static_cast<uint32_t>(names.size());
-  for (int i = 0; i < names.size(); ++i) {
-    Bytes block = kestav::testing::Pattern(32 * (i + 1), static_cast<uint8_t>(i + 1));
-    auto size = static_cast<uint32_t>(block.size());
-    entries.push_back({data_start + static_cast<uint32_t>(data.size()), size, size,
-                       names[i].toStdString()});
-    data.insert(data.end(), block.begin(), block.end());
-  }
-  return kestav::testing::RawContainer(entries, data);
+  std::vector<std::string> plain;
+  for (const QString& name : names) plain.push_back(name.toStdString());
+  return kestav::testing::NamedLibrary(plain);
 }
 
 // The entry names of a library, in directory order.
