@@ -133,8 +133,17 @@ Status FileWriter::WriteRaw(const uint8_t* data, size_t len) {
     if (int err = os::Write(handle_, data, len, &put)) return Fail(Fault::kWriteFailed, err);
     data += put;
     len -= put;
+    Reached(put);
   }
   return Status::Ok();
+}
+
+void FileWriter::Reached(uint64_t bytes) {
+  if (writeback_step_ == 0) return;
+  since_writeback_ += bytes;
+  if (since_writeback_ < writeback_step_) return;
+  os::StartWriteback(handle_);
+  since_writeback_ = 0;
 }
 
 Status FileWriter::Flush() {
@@ -185,7 +194,8 @@ Status FileWriter::WriteZeros(uint64_t count) {
 Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) {
   uint64_t in_off = offset;
   while (len > 0) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(len, 1u << 30));
+    const uint64_t most = writeback_step_ ? writeback_step_ : uint64_t{1} << 30;
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(len, most));
     size_t copied = 0;
     int err = os::CopyRange(src.handle(), &in_off, handle_, chunk, &copied);
     if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
@@ -195,6 +205,7 @@ Status FileWriter::CopyByKernel(FileReader& src, uint64_t offset, uint64_t len) 
     if (err != 0) return Fail(Fault::kWriteFailed, err);
     if (copied == 0) break;  // the source ended early; zeros follow
     len -= copied;
+    Reached(copied);
   }
   if (len == 0) return Status::Ok();
   // Whatever is left: copied through the buffer (zero-filled past the end).

@@ -87,6 +87,10 @@ class FileWriter {
   Status Sync();    // Flush, then fsync.
   // Flush, then let the system start writing the data out (a hint).
   void StartWriteback();
+  // From now on, lets the system start writing the data out whenever
+  // `step` more bytes have reached the file, so that the disk works while
+  // the rest is written: for a file that is synced when complete.
+  void StartWritebackEvery(uint64_t step) { writeback_step_ = step; }
   Status Close();   // Flush and close; the first error of the file's life.
 
  private:
@@ -95,6 +99,7 @@ class FileWriter {
   Status CopyByKernel(FileReader& src, uint64_t offset, uint64_t len);
   Status CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t len);
   Status CopyIntoMemory(FileReader& src, uint64_t offset, uint64_t len);
+  void Reached(uint64_t bytes);  // bytes handed to the system
 
   os::Handle handle_ = os::kNoHandle;
   std::vector<uint8_t>* sink_ = nullptr;
@@ -102,6 +107,8 @@ class FileWriter {
   std::unique_ptr<uint8_t[]> buffer_;  // left uninitialised: only what is written is read
   size_t buffered_ = 0;
   uint64_t position_ = 0;
+  uint64_t writeback_step_ = 0;     // 0: no writeback started on the way
+  uint64_t since_writeback_ = 0;
   Status status_;
 };
 

@@ -54,6 +54,10 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
+// A replacement is synced before the rename: its data goes to the disk
+// while the rest is written, a few MiB at a time.
+constexpr uint64_t kWritebackStep = 8 << 20;
+
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
   static std::mt19937 random{std::random_device{}()};
@@ -108,6 +112,7 @@ Status AtomicReplacement::Begin(const std::string& target) {
     temp_ = dir + os::kSeparator + TempPrefix(base) + UniqueSuffix();
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
+      writer_.StartWritebackEvery(kWritebackStep);
       own_file_ = RememberOwnFile(temp_);
       active_ = true;
       return s;
