@@ -39,11 +39,13 @@ Status NameOrigin(const Status& s, const std::vector<Origin>& origins) {
 }
 
 // Runs each step while the one before succeeded, holding the scratch files
-// throughout and deleting them at the end on every path. The result is that
-// of the last step that ran.
+// (and the lock of the library that the steps change, if any) throughout
+// and deleting them at the end on every path. The result is that of the
+// last step that ran.
 Status Chain(const std::vector<Origin>& origins,
-             std::initializer_list<std::function<Status()>> steps) {
-  ScratchSession session;
+             std::initializer_list<std::function<Status()>> steps,
+             const std::string* library_to_change = nullptr) {
+  ScratchSession session = library_to_change ? ScratchSession(*library_to_change) : ScratchSession();
   if (!session.status().ok()) return session.status();
   Status result;
   for (const auto& step : steps) {
@@ -104,7 +106,8 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
                   if (one_pass::ReplaceGob(Gob0(), library, &replaced)) return replaced;
                   RemGob(name, library);  // a library without the name stays as it is
                   return AddGob(Gob0(), library);
-                }});
+                }},
+               &library);
 }
 
 Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b) {

@@ -95,10 +95,13 @@ int CheckWriteAccess(const std::string& path);
 // Makes what was renamed into `dir` survive a crash, where the system needs it.
 void SyncDirectory(const std::string& dir);
 
-// ---- the scratch lock -----------------------------------------------------
+// ---- locks ----------------------------------------------------------------
 
-// Opens (creating if needed) a lock file, never through a link.
-int OpenLockFile(const std::string& path, Handle* out);
+// Opens a lock file, never through a link. A new one is made with the
+// permission bits `create_mode` (POSIX; exactly those, whatever the umask).
+// One that the process may not write is opened for reading, which is
+// enough to lock it.
+int OpenLockFile(const std::string& path, uint32_t create_mode, Handle* out);
 // Takes an exclusive lock on the whole file without waiting: EWOULDBLOCK
 // when another process holds it. Closing the handle, or the end of the
 // process, releases it.

@@ -264,7 +264,7 @@ TEST_F(FormModelTest, ScratchFilesHeldElsewhere) {
   held.get_future().wait();
 
   FormModel model(ProgramDir());
-  model.SetScratchWait(std::chrono::milliseconds(200));
+  model.SetLockWait(std::chrono::milliseconds(200));
   model.Refresh();
   RecordingView view(model);
   const auto started = std::chrono::steady_clock::now();

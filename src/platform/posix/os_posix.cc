@@ -213,10 +213,17 @@ void SyncDirectory(const std::string& dir) {
   }
 }
 
-int OpenLockFile(const std::string& path, Handle* out) {
+int OpenLockFile(const std::string& path, uint32_t create_mode, Handle* out) {
   *out = kNoHandle;
   if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const char* name = path.c_str();
+  int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode & 07777);
+  if (fd >= 0) {
+    ::fchmod(fd, create_mode & 07777);  // the umask took some bits away
+  } else if (errno == EEXIST) {
+    fd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) return errno;
   *out = fd;
   return 0;

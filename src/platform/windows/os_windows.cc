@@ -301,12 +301,16 @@ int CheckWriteAccess(const std::string& path) {
 
 void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH did it
 
-int OpenLockFile(const std::string& path, Handle* out) {
+int OpenLockFile(const std::string& path, uint32_t, Handle* out) {
   *out = kNoHandle;
   if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
-  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  const std::wstring name = WinPath(path);
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                         OPEN_ALWAYS, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    h = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) return LastErrno();
   *out = Ours(h);
   return 0;
