@@ -68,14 +68,14 @@ std::vector<Origin> GobOf(const std::string& library, const std::string& gob_nam
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
                      const std::string& layout_file) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), layout_file); }});
 }
 
 Status ExtractMission(const std::string& gob_name, const std::string& library,
                       const std::string& mission_file, const std::string& title) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] { return Lay2Mis(Layout1(), mission_file, title); }});
 }
@@ -84,7 +84,7 @@ Status ExtractMissionHead(const std::string& gob_name, const std::string& librar
                           const std::string& mission_file, const std::string& title_string,
                           const std::string& scenery_layer) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] {
                   return WriteTemplateMission(Layout1(), mission_file, title_string,

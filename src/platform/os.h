@@ -66,6 +66,10 @@ int Write(Handle handle, const void* data, size_t len, size_t* put);
 // position of out, advancing *in_offset. ENOSYS, EXDEV, EINVAL and the like
 // mean the bytes must go through user space instead.
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied);
+// Grows the file to `length` bytes, the new ones zeros, without writing
+// them (the file system may keep them as a hole), and moves the file
+// position to the new end. Counts as a write for the fault points.
+int Extend(Handle handle, uint64_t length);
 int Sync(Handle handle);
 // Asks the system to start writing the file's data to the disk now, without
 // waiting: a later Sync then has less to wait for. A hint; may do nothing.

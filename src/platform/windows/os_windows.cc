@@ -214,6 +214,16 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
   return n == 0 && len > 0 ? EIO : 0;
 }
 
+int Extend(Handle handle, uint64_t length) {
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Win(handle), end, nullptr, FILE_BEGIN) || !SetEndOfFile(Win(handle))) {
+    return LastErrno();
+  }
+  return 0;
+}
+
 int CopyRange(Handle, uint64_t*, Handle out, size_t, size_t* copied) {
   *copied = 0;
   if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
