@@ -56,7 +56,7 @@ namespace {
 
 // A replacement is synced before the rename: its data goes to the disk
 // while the rest is written, a few MiB at a time.
-constexpr uint64_t kWritebackStep = 8 << 20;
+std::atomic<uint64_t> writeback_step{8 << 20};
 
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -88,6 +88,8 @@ void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
+void SetReplacementWritebackStep(uint64_t bytes) { writeback_step = bytes; }
+
 std::string FreshNameBeside(const std::string& file) {
   return DirectoryOf(file) + os::kSeparator + TempPrefix(BaseName(file)) + UniqueSuffix();
 }
@@ -114,7 +116,7 @@ Status AtomicReplacement::Begin(const std::string& target) {
     temp_ = FreshNameBeside(resolved_);
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
-      writer_.StartWritebackEvery(kWritebackStep);
+      writer_.StartWritebackEvery(writeback_step);
       own_file_ = RememberOwnFile(temp_);
       active_ = true;
       return s;

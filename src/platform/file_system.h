@@ -27,6 +27,10 @@ std::string BaseName(const std::string& path);
 // refuses write access.
 Status CheckWritable(const std::string& path);
 
+// The step in which a replacement's data is handed to the disk while the
+// rest is written (8 MiB; 0 leaves it all to the sync). For measurements.
+void SetReplacementWritebackStep(uint64_t bytes);
+
 // A name beside `file` that nothing uses: ".NAME.new-PID-…". Such names of
 // writers that were killed are removed by the next replacement of `file`.
 std::string FreshNameBeside(const std::string& file);
