@@ -33,6 +33,15 @@ Status CheckOutput(const std::string& out, bool force, const std::vector<std::st
   return fs::FileExists(out) && info.is_regular ? fs::CheckWritable(out) : Status::Ok();
 }
 
+Status WithNewLibraryHint(const Status& status, const std::string& library) {
+  if (status.fault() != Fault::kCannotOpen || status.error_number() != ENOENT ||
+      status.file() != library) {
+    return status;
+  }
+  return Status(Fault::kBadArgument, library, 0,
+                status.Reason() + "; start a library with `gsltool new " + library + "`");
+}
+
 Status WriteOutput(const std::string& out, bool force, const OutputWriter& write) {
   fs::FreshOutput output;
   Status s = output.Begin(out);

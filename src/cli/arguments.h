@@ -17,6 +17,10 @@ namespace kestav::cli {
 // written.
 Status CheckOutput(const std::string& out, bool force, const std::vector<std::string>& inputs);
 
+// A library to change that does not exist: the failure says how to start
+// one. Any other status is returned as it is.
+Status WithNewLibraryHint(const Status& status, const std::string& library);
+
 // Writes an output to the path it is given.
 using OutputWriter = std::function<Status(const std::string& path)>;
 

@@ -6,11 +6,11 @@
 #include <tuple>
 
 #include "cli/object_text.h"
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
 #include "geo/gob_objects.h"
-#include "ops/library_check.h"
 #include "platform/byte_stream.h"
 #include "platform/display_text.h"
 
@@ -142,7 +142,7 @@ void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records
                    std::vector<std::vector<std::string>>* rows) {
   for (const GobObjectRecord& r : records) {
     const geo::LayoutObject o = geo::ObjectOfRecord(r);
-    rows->push_back({std::string("  ") + what, PrintableName(r.name), LatitudeText(o.latitude),
+    rows->push_back({std::string("  ") + what, TerminalText(r.name), LatitudeText(o.latitude),
                      LongitudeText(o.longitude), HeadingText(o.heading)});
   }
 }
@@ -150,13 +150,13 @@ void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records
 void PrintText(const std::string& a, const std::string& b, const LibraryDiff& diff) {
   const std::string shown_a = Shortened(a), shown_b = Shortened(b);
   for (const std::string& name : diff.only_a) {
-    Print("only in " + shown_a + ": " + PrintableName(name) + "\n");
+    Print("only in " + shown_a + ": " + TerminalText(name) + "\n");
   }
   for (const std::string& name : diff.only_b) {
-    Print("only in " + shown_b + ": " + PrintableName(name) + "\n");
+    Print("only in " + shown_b + ": " + TerminalText(name) + "\n");
   }
   for (const DifferentGob& gob : diff.different) {
-    Print("differs: " + PrintableName(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
+    Print("differs: " + TerminalText(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
           ", " + std::to_string(gob.objects_b) + " in " + shown_b + "\n");
     std::vector<std::vector<std::string>> rows;
     AddObjectRows("removed", gob.removed, &rows);

@@ -2,6 +2,7 @@
 // extract-layout, extract-mission, extract-mission-head, insert-layout,
 // merge-gobs, merge-layouts.
 #include "cli/arguments.h"
+#include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "ops/input_kind.h"
 #include "ops/pipelines.h"
@@ -12,7 +13,9 @@ namespace {
 
 int InsertLayoutVerb(Session& session, const std::string& library, const std::string& layout,
                      bool strict) {
-  Status s = CheckLibraryToChange(library);
+  Status s = SwappedArguments(session.verb(), {library, layout}, 0, ArgumentKind::kLibrary, 1,
+                              ArgumentKind::kLayout);
+  if (s.ok()) s = WithNewLibraryHint(CheckLibraryToChange(library), library);
   if (!s.ok()) return session.Fail(s);
   if (!CheckLayoutArguments(session, {layout}, strict)) return kExitFailed;
   return session.Finish(InsertLayout(library, layout));

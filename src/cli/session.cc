@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
 #include "platform/os.h"
+#include "platform/scratch_area.h"
 
 namespace kestav::cli {
 
@@ -22,14 +24,31 @@ std::string FileAndLine(const std::string& file, int line) {
   return Shortened(file) + (line > 0 ? ":" + std::to_string(line) : "");
 }
 
+std::string WithoutSeparator(std::string path) {
+  while (path.size() > 1 && os::IsSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+// A file named in a failure; the scratch directory with the variable that
+// chose it ("TEMP folder /x"), which the user may not know gsltool reads.
+std::string ShownFile(const std::string& file) {
+  const std::string variable = file.empty() ? "" : fs::ScratchDirectorySource();
+  std::string dir;
+  if (variable.empty() || !fs::ScratchDirectory(&dir).ok() ||
+      WithoutSeparator(dir) != WithoutSeparator(file)) {
+    return Shortened(file);
+  }
+  return variable + " folder " + Shortened(file);
+}
+
 }  // namespace
 
 int Session::Fail(const Status& status) const {
   // Only the names in a reason are echoes; other details are sentences.
   const bool names_a_gob =
       status.fault() == Fault::kGobNotFound || status.fault() == Fault::kGobPresent;
-  Status shown(status.fault(), Shortened(status.file()), status.error_number(),
-               names_a_gob ? Shortened(status.detail()) : status.detail());
+  Status shown(status.fault(), ShownFile(status.file()), status.error_number(),
+               names_a_gob ? QuotedName(Shortened(status.detail())) : status.detail());
   std::fprintf(stderr, "gsltool: %s: %s\n", verb_.c_str(), shown.Describe().c_str());
   return kExitFailed;
 }

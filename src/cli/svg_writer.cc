@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ops/library_check.h"
+#include "cli/shown_text.h"
 
 namespace kestav::cli {
 
 std::string XmlText(std::string_view raw) {
+  std::string shown = TerminalText(raw);
+  // XML forbids U+FFFE and U+FFFF, which are valid UTF-8.
+  for (std::string_view bad : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    const char* escaped = bad.back() == '\xBE' ? "\\xef\\xbf\\xbe" : "\\xef\\xbf\\xbf";
+    for (size_t at; (at = shown.find(bad)) != std::string::npos;) shown.replace(at, 3, escaped);
+  }
   std::string out;
-  for (char c : PrintableName(raw)) {
+  for (char c : shown) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -8,9 +8,10 @@
 
 namespace kestav::cli {
 
-// Bytes of a name as XML text: printable ASCII as it is (with & < > " '
-// escaped), every other byte as \xNN, as the tables of gsltool show them;
-// so that whatever a file holds, the document stays well-formed.
+// Bytes of a name as XML text, as the tables of gsltool show them
+// (TerminalText) with & < > " ' escaped and the two noncharacters XML
+// forbids written as \xNN: whatever a file holds, the document stays
+// well-formed.
 std::string XmlText(std::string_view raw);
 
 // A coordinate as SVG text: at most two decimals, no trailing zeros.

@@ -75,7 +75,7 @@ class Verbs {
   std::deque<Verb> verbs_;
 };
 
-void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
+void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty, new
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts

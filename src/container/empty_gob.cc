@@ -44,6 +44,23 @@ Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
 
 }  // namespace
 
+std::span<const uint8_t> EmptyGobPlaceholder() { return kPlaceholder; }
+
+Status CreateEmptyLibrary(const std::string& library_file) {
+  constexpr uint32_t kSize = gsl::kHeaderSize + 8;
+  uint8_t bytes[kSize] = {};
+  gsl::GslHeader header = gsl::GslHeader::ForNewGob(kSize);
+  header.entryCount = 0;
+  header.Encode(bytes);
+  io::FileWriter out;
+  Status s = out.Create(library_file, io::FileWriter::Mode::kReplace);
+  if (!s.ok()) return s;
+  out.Write(bytes, sizeof bytes);
+  s = out.Close();
+  if (!s.ok()) fs::RemoveFile(library_file);
+  return s;
+}
+
 Status CreateEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   // It uses no scratch file, but deletes all five: not while another
   // operation works with them.

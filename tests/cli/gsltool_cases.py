@@ -142,7 +142,8 @@ CASES = [
          ["gsltool: split: text.gsl: not a library: directory runs past the end of the file "
           "(entryCount 808464432, file 40 bytes)"]),
     Case("merge into a missing target", ["merge", "mygobs.gsl", "nothere.gsl"], 1,
-         ["gsltool: merge: nothere.gsl: cannot open: No such file or directory"]),
+         ["gsltool: merge: nothere.gsl: cannot open: No such file or directory; start a "
+          "library with `gsltool new nothere.gsl`"]),
     # Every write to standard output is checked.
     Case("list to a full disk", ["list", "velk.gsl"], 1,
          ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full"),
