@@ -74,6 +74,12 @@ void Session::Report(const std::string& line) const {
   if (!quiet_) Print(line + "\n");
 }
 
+void Session::Notice(const std::string& file, const std::string& text) const {
+  if (quiet_) return;
+  std::fprintf(stderr, "gsltool: %s: %s: %s\n", verb_.c_str(), Shortened(file).c_str(),
+               text.c_str());
+}
+
 int Session::Changing(const std::string& library, bool backup,
                       const std::function<int()>& edit) const {
   if (!backup) return edit();

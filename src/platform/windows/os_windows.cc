@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <fcntl.h>
 #include <locale.h>
 
 #include <cerrno>
@@ -353,6 +354,13 @@ bool ProcessAlive(uint64_t pid) {
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void UseBinaryStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void UseUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
 
 void OnInterrupt(void (*cleanup)()) {
   g_cleanup = cleanup;
