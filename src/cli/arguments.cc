@@ -5,6 +5,7 @@
 #include "cli/library_lookup.h"
 #include "cli/standard_output.h"
 #include "geo/layout_file.h"
+#include "ops/gob_list.h"
 #include "ops/input_kind.h"
 #include "platform/file_system.h"
 #include "platform/byte_stream.h"
@@ -119,6 +120,21 @@ bool CheckLayoutArguments(const Session& session, const std::vector<std::string>
     }
   }
   return go_on;
+}
+
+bool CheckListArgument(const Session& session, const std::string& list, bool strict) {
+  std::vector<io::LineFinding> findings;
+  if (!CheckTextFile(list, "gob list").ok() || !CheckGobList(list, &findings, nullptr, false).ok()) {
+    return true;
+  }
+  for (const io::LineFinding& finding : findings) {
+    if (strict) {
+      session.FailAt(list, finding.line, finding.text);
+    } else {
+      session.WarnAt(list, finding.line, finding.text);
+    }
+  }
+  return !strict || findings.empty();
 }
 
 int WriteFromLibrary(const Session& session, const std::string& name, const std::string& library,

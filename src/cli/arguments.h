@@ -54,6 +54,13 @@ bool CheckLayoutArguments(const Session& session, const std::vector<std::string>
                           bool strict, LayoutsRead* read = nullptr,
                           bool wraps_longitudes = false);
 
+// Reads a gob list as a verb does: what the list operations skip (a line
+// that is not a gob name of ten characters, a byte-order mark) is printed
+// as a warning, or with `strict` as a failure. False, with the reason
+// printed, when the verb must not go on; a list that cannot be read is left
+// for the verb to report.
+bool CheckListArgument(const Session& session, const std::string& list, bool strict);
+
 // The whole of a verb that writes OUT from the gob `name` of a library: the
 // output and the gob are looked at before anything is written.
 int WriteFromLibrary(const Session& session, const std::string& name, const std::string& library,

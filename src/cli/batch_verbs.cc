@@ -79,11 +79,13 @@ std::string NotPresent(const std::vector<std::string>& names) {
   return text;
 }
 
-int SplitList(Session& session, const std::string& list, const std::string& library) {
+int SplitList(Session& session, const std::string& list, const std::string& library,
+              bool strict) {
   std::vector<std::string> names;
   gsl::Directory before, after;
   Status s = SwappedArguments(session.verb(), {list, library}, 0, ArgumentKind::kGobList, 1,
                               ArgumentKind::kLibrary);
+  if (s.ok() && !CheckListArgument(session, list, strict)) return kExitFailed;
   if (s.ok()) s = ReadListNames(list, &names);
   if (s.ok()) s = CheckLibraryToChange(library);
   if (s.ok()) s = CheckContainer(library, &before);
@@ -123,12 +125,13 @@ bool AllNamesUsable(const Session& session, const std::vector<std::string>& name
 }
 
 int ExtractList(Session& session, const std::string& list, const std::string& library,
-                const std::string& out, bool force) {
+                const std::string& out, bool force, bool strict) {
   std::vector<std::string> names;
   gsl::Directory dir;
   Status s = SwappedArguments(session.verb(), {list, library, out}, 0, ArgumentKind::kGobList, 1,
                               ArgumentKind::kLibrary);
   if (s.ok()) s = CheckOutput(out, force, {list, library});
+  if (s.ok() && !CheckListArgument(session, list, strict)) return kExitFailed;
   if (s.ok()) s = ReadListNames(list, &names);
   if (s.ok()) s = CheckContainer(library, &dir);
   if (!s.ok()) return session.Fail(s);
@@ -169,8 +172,9 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& list = v.Arg("LIST", "text file, one gob name a line");
     const auto& library = v.Arg("LIBRARY", "library to change");
     const auto& backup = v.BackupFlag();
+    const auto& strict = v.Flag("--strict", "fail, changing nothing, where a line is skipped");
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup, [&] { return SplitList(s, list, library); });
+      return s.Changing(library, backup, [&] { return SplitList(s, list, library, strict); });
     });
   }
   {
@@ -180,7 +184,8 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& library = v.Arg("LIBRARY", "library to take the gobs from");
     const auto& out = v.Arg("OUT", "library to write (an existing one only with -f)");
     const auto& force = v.ForceFlag();
-    v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force); });
+    const auto& strict = v.Flag("--strict", "fail, writing nothing, where a line is skipped");
+    v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force, strict); });
   }
 }
 

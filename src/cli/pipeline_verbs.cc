@@ -73,7 +73,7 @@ int MergeGobsVerb(Session& session, const std::string& out, const std::string& a
   }
   if (s.ok()) {
     s = WriteOutput(out, force, [&](const std::string& to) {
-      return MergeGobs(to, a, b, StepsFor(shorter_arc));
+      return MergeGobsUsing(to, a, b, StepsFor(shorter_arc));
     });
   }
   return session.Finish(s);
@@ -87,7 +87,7 @@ int MergeLayoutsVerb(Session& session, const std::string& a, const std::string& 
   if (!CheckLayoutArguments(session, {a, b}, strict, &read)) return kExitFailed;
   if (!shorter_arc) WarnIfAcrossMeridian(session, a + " and " + b, "", read.objects);
   return session.Finish(WriteOutput(out, force, [&](const std::string& to) {
-    return MergeLayouts(a, b, to, StepsFor(shorter_arc));
+    return MergeLayoutsUsing(a, b, to, StepsFor(shorter_arc));
   }));
 }
 
@@ -120,7 +120,7 @@ void AddPipelineVerbs(Verbs& verbs) {
     const auto& shorter_arc = ShorterArcFlag(v);
     v.Runs([&](Session& s) {
       return ExtractVerb(s, name, library, out, force, shorter_arc, [&](const std::string& to) {
-        return ExtractLayout(name, library, to, StepsFor(shorter_arc));
+        return ExtractLayoutUsing(name, library, to, StepsFor(shorter_arc));
       });
     });
   }
@@ -136,7 +136,7 @@ void AddPipelineVerbs(Verbs& verbs) {
     const auto& shorter_arc = ShorterArcFlag(v);
     v.Runs([&](Session& s) {
       return ExtractVerb(s, name, library, out, force, shorter_arc, [&](const std::string& to) {
-        return ExtractMission(name, library, to, title, StepsFor(shorter_arc));
+        return ExtractMissionUsing(name, library, to, title, StepsFor(shorter_arc));
       });
     });
   }
@@ -155,7 +155,7 @@ void AddPipelineVerbs(Verbs& verbs) {
     const auto& shorter_arc = ShorterArcFlag(v);
     v.Runs([&](Session& s) {
       return ExtractVerb(s, name, library, out, force, shorter_arc, [&](const std::string& to) {
-        return ExtractMissionHead(name, library, to, title, layer, StepsFor(shorter_arc));
+        return ExtractMissionHeadUsing(name, library, to, title, layer, StepsFor(shorter_arc));
       });
     });
   }

@@ -76,15 +76,25 @@ const Conversions& ShorterArcConversions() {
 }
 
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
-                     const std::string& layout_file, const Conversions& steps) {
+                     const std::string& layout_file) {
+  return ExtractLayoutUsing(gob_name, library, layout_file, PlainConversions());
+}
+
+Status ExtractLayoutUsing(const std::string& gob_name, const std::string& library,
+                          const std::string& layout_file, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
                {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return steps.gob_to_layout(Gob0(), layout_file); }});
 }
 
 Status ExtractMission(const std::string& gob_name, const std::string& library,
-                      const std::string& mission_file, const std::string& title,
-                      const Conversions& steps) {
+                      const std::string& mission_file, const std::string& title) {
+  return ExtractMissionUsing(gob_name, library, mission_file, title, PlainConversions());
+}
+
+Status ExtractMissionUsing(const std::string& gob_name, const std::string& library,
+                           const std::string& mission_file, const std::string& title,
+                           const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
                {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
@@ -93,7 +103,14 @@ Status ExtractMission(const std::string& gob_name, const std::string& library,
 
 Status ExtractMissionHead(const std::string& gob_name, const std::string& library,
                           const std::string& mission_file, const std::string& title_string,
-                          const std::string& scenery_layer, const Conversions& steps) {
+                          const std::string& scenery_layer) {
+  return ExtractMissionHeadUsing(gob_name, library, mission_file, title_string, scenery_layer,
+                                 PlainConversions());
+}
+
+Status ExtractMissionHeadUsing(const std::string& gob_name, const std::string& library,
+                               const std::string& mission_file, const std::string& title_string,
+                               const std::string& scenery_layer, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
                {[&] { return GetGob(gob_name, library, Gob0()); },
                 [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
@@ -120,8 +137,12 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
                 }});
 }
 
-Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b,
-                 const Conversions& steps) {
+Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b) {
+  return MergeGobsUsing(out_gob, gob_a, gob_b, PlainConversions());
+}
+
+Status MergeGobsUsing(const std::string& out_gob, const std::string& gob_a,
+                      const std::string& gob_b, const Conversions& steps) {
   return Chain({{kScratchGob, gob_a, ""}, {kScratchLayout, gob_b, ""}},
                {[&] { return steps.gob_to_layout(gob_a, Gob0()); },
                 [&] { return steps.gob_to_layout(gob_b, Layout1()); },
@@ -129,7 +150,12 @@ Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std
 }
 
 Status MergeLayouts(const std::string& layout_a, const std::string& layout_b,
-                    const std::string& out_layout, const Conversions& steps) {
+                    const std::string& out_layout) {
+  return MergeLayoutsUsing(layout_a, layout_b, out_layout, PlainConversions());
+}
+
+Status MergeLayoutsUsing(const std::string& layout_a, const std::string& layout_b,
+                         const std::string& out_layout, const Conversions& steps) {
   return Chain({{kScratchGob, layout_a + " and " + layout_b, "the merged layout"}},
                {[&] { return Lays2Gob(layout_a, layout_b, Gob0()); },
                 [&] { return steps.gob_to_layout(Gob0(), out_layout); }});

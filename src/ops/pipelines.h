@@ -22,21 +22,31 @@ const Conversions& PlainConversions();
 const Conversions& ShorterArcConversions();
 
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
-                     const std::string& layout_file,
-                     const Conversions& steps = PlainConversions());
+                     const std::string& layout_file);
 Status ExtractMission(const std::string& gob_name, const std::string& library,
-                      const std::string& mission_file, const std::string& title,
-                      const Conversions& steps = PlainConversions());
+                      const std::string& mission_file, const std::string& title);
 // An empty scenery_layer leaves the scenery layer line out.
 Status ExtractMissionHead(const std::string& gob_name, const std::string& library,
                           const std::string& mission_file, const std::string& title_string,
-                          const std::string& scenery_layer,
-                          const Conversions& steps = PlainConversions());
+                          const std::string& scenery_layer);
 Status InsertLayout(const std::string& library, const std::string& layout_file);
 // Note the order: the output first.
-Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b,
-                 const Conversions& steps = PlainConversions());
+Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b);
 Status MergeLayouts(const std::string& layout_a, const std::string& layout_b,
-                    const std::string& out_layout, const Conversions& steps = PlainConversions());
+                    const std::string& out_layout);
+
+// The same pipelines with the conversions given.
+Status ExtractLayoutUsing(const std::string& gob_name, const std::string& library,
+                          const std::string& layout_file, const Conversions& steps);
+Status ExtractMissionUsing(const std::string& gob_name, const std::string& library,
+                           const std::string& mission_file, const std::string& title,
+                           const Conversions& steps);
+Status ExtractMissionHeadUsing(const std::string& gob_name, const std::string& library,
+                               const std::string& mission_file, const std::string& title_string,
+                               const std::string& scenery_layer, const Conversions& steps);
+Status MergeGobsUsing(const std::string& out_gob, const std::string& gob_a,
+                      const std::string& gob_b, const Conversions& steps);
+Status MergeLayoutsUsing(const std::string& layout_a, const std::string& layout_b,
+                         const std::string& out_layout, const Conversions& steps);
 
 }  // namespace kestav
