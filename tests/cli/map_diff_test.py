@@ -205,7 +205,7 @@ class DiffTest(MapTest):
             self.write("custom.gsl", f.read())
         self.write("harbour2.lay", "V1.0,N35 26.0000,E139 28.0000\r\npier,0.0,0.0,90.0\r\n"
                                    "crane1,1200.0,300.0,180.0\r\ncrane3,2400.0,300.0,90.0\r\n")
-        self.ok("insert-layout", "custom.gsl", "harbour2.lay")
+        self.ok("-q", "insert-layout", "custom.gsl", "harbour2.lay")
         self.ok("remove", "1e2630.gob", "custom.gsl")
         self.ok("empty", "1f0000.gob", "e.gob")
         self.ok("add", "e.gob", "custom.gsl")
@@ -242,6 +242,32 @@ class DiffTest(MapTest):
         self.assertAlmostEqual(crane3["latitude"], 35 + 26.1620 / 60, places=5)
         self.assertAlmostEqual(crane3["longitude"], 139 + 29.5876 / 60, places=5)
         self.assertEqual(crane3["heading"], 90.0)
+
+    def test_objects_moved_within_a_tolerance(self):
+        lib, _ = self.scenery()
+        with open(lib, "rb") as f:
+            self.write("custom.gsl", f.read())
+        harbour = scenery_example.layout_text("harbour")
+        self.write("harbour2.lay", harbour.replace("crane1,1200.0,300.0", "crane1,1200.4,300.0")
+                   .replace("crane2,2400.0,300.0", "crane2,2450.0,300.0")
+                   .replace("pier,0.0,0.0,90.0", "pier,0.0,0.0,95.0"))
+        self.ok("-q", "insert-layout", "custom.gsl", "harbour2.lay")
+        lines = self.ok("diff", "--tolerance", "1", "scenery.gsl", "custom.gsl").splitlines()
+        self.assertEqual(lines[0], "differs: 1e0632.gob, 7 objects in scenery.gsl, 7 in "
+                                   "custom.gsl; 2 moved by 1 m or less")
+        self.assertEqual([line.split()[:2] for line in lines[1:5]],
+                         [["removed", "crane2"], ["added", "crane2"], ["moved", "pier"],
+                          ["moved", "crane1"]])
+        self.assertTrue(lines[3].endswith("95.0  by 0.00 m, heading was 90.0"), lines[3])
+        self.assertTrue(lines[4].endswith("by 0.40 m"), lines[4])
+        doc = json.loads(self.ok("diff", "--json", "--tolerance", "1", "scenery.gsl",
+                                 "custom.gsl"))
+        [crane1] = [m for m in doc["differ"][0]["moved"] if m["name"] == "crane1"]
+        self.assertAlmostEqual(crane1["metres"], 0.4, delta=0.02)
+        self.assertAlmostEqual(crane1["from"]["longitude"], crane1["longitude"], delta=1e-5)
+        # Without a tolerance a move is a removal and an addition.
+        self.assertIn("  removed  crane1", self.ok("diff", "scenery.gsl", "custom.gsl"))
+        self.assertIn("--tolerance", self.fails("diff", "--tolerance", "-1", "a", "b", code=2)[0])
 
     def test_gobs_that_differ_in_other_ways(self):
         hut = record(b"hut")
