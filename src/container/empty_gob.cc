@@ -18,6 +18,17 @@ constexpr uint8_t kPlaceholder[50] = {
     0xF1, 0xD8, 0xFF, 0xFF,                                                  // 44..47: -9999
     0x00, 0x00};
 
+// A small file written whole; a failed write leaves no file behind.
+Status WriteWhole(const std::string& path, const uint8_t* bytes, size_t size) {
+  io::FileWriter out;
+  Status s = out.Create(path, io::FileWriter::Mode::kReplace);
+  if (!s.ok()) return s;
+  out.Write(bytes, size);
+  s = out.Close();
+  if (!s.ok()) fs::RemoveFile(path);
+  return s;
+}
+
 Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   if (gob_name.size() >= gsl::kNameSize) {
     return Status(Fault::kBadArgument, gob_file, 0,
@@ -32,14 +43,7 @@ Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   entry.SetName(gob_name);
   entry.Encode(bytes + gsl::kHeaderSize);
   std::copy(std::begin(kPlaceholder), std::end(kPlaceholder), bytes + gsl::kGobDataOffset);
-
-  io::FileWriter out;
-  Status s = out.Create(gob_file, io::FileWriter::Mode::kReplace);
-  if (!s.ok()) return s;
-  out.Write(bytes, sizeof bytes);
-  s = out.Close();
-  if (!s.ok()) fs::RemoveFile(gob_file);
-  return s;
+  return WriteWhole(gob_file, bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -52,13 +56,7 @@ Status CreateEmptyLibrary(const std::string& library_file) {
   gsl::GslHeader header = gsl::GslHeader::ForNewGob(kSize);
   header.entryCount = 0;
   header.Encode(bytes);
-  io::FileWriter out;
-  Status s = out.Create(library_file, io::FileWriter::Mode::kReplace);
-  if (!s.ok()) return s;
-  out.Write(bytes, sizeof bytes);
-  s = out.Close();
-  if (!s.ok()) fs::RemoveFile(library_file);
-  return s;
+  return WriteWhole(library_file, bytes, sizeof bytes);
 }
 
 Status CreateEmptyGob(const std::string& gob_name, const std::string& gob_file) {

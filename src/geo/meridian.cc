@@ -5,7 +5,6 @@
 
 #include "geo/coordinates.h"
 #include "geo/gob_to_layout.h"
-#include "platform/text_file.h"
 
 namespace kestav::geo {
 
@@ -106,11 +105,7 @@ Status Gob2LayOnShorterArc(const std::string& gob_file, const std::string& layou
   } else {
     SetOffsets(reference, &objects);
   }
-  io::TextWriter out;
-  s = out.Create(layout_file);
-  if (!s.ok()) return s;
-  WriteLayout(out, reference, objects);
-  return out.Close();
+  return WriteLayoutFile(layout_file, reference, objects);
 }
 
 }  // namespace kestav
