@@ -4,9 +4,11 @@
 
 #include "cli/shown_text.h"
 #include "cli/standard_output.h"
+#include "container/scratch_files.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
+#include "platform/library_lock.h"
 #include "platform/os.h"
 #include "platform/scratch_area.h"
 
@@ -82,6 +84,11 @@ void Session::Notice(const std::string& file, const std::string& text) const {
 
 int Session::Changing(const std::string& library, bool backup,
                       const std::function<int()>& edit) const {
+  // The library is locked from the first look at it (the argument checks)
+  // until the new one is in place.
+  fs::LibraryLock lock;
+  Status locked = lock.Acquire(library, LockWait());
+  if (!locked.ok()) return Fail(locked);
   if (!backup) return edit();
   fs::BackupScope scope;
   const int result = edit();
