@@ -60,7 +60,10 @@ const bool& Verb::Flag(const std::string& names, const std::string& help) {
 const double& Verb::NumberOption(const std::string& names, const std::string& value_name,
                                  const std::string& help) {
   double& value = numbers_.emplace_back(-1);
-  command_->add_option(names, value, help)->type_name(value_name)->check(CLI::NonNegativeNumber);
+  // The type name says it all; no ":NONNEGATIVE" after it.
+  command_->add_option(names, value, help)
+      ->type_name(value_name)
+      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
   return value;
 }
 
