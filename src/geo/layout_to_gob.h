@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "geo/layout_object.h"
 #include "platform/status.h"
 
 namespace kestav {
@@ -12,6 +14,10 @@ namespace kestav {
 // line fails with kEmptyLayout. The layout is closed before the gob is
 // created, so both may be one file.
 Status Lay2Gob(const std::string& layout_file, const std::string& gob_file);
+
+// The name Lay2Gob gives the gob of a layout read into memory.
+std::string GobNameForLayout(const geo::ReferencePoint& reference,
+                             const std::vector<geo::LayoutObject>& objects);
 
 // The objects of layout_a, then those of layout_b, each placed from its own
 // reference point, 500 at most in all. The gob is named after the reference

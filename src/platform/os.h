@@ -127,6 +127,12 @@ uint64_t ProcessId();
 // False only when the process is known to be gone.
 bool ProcessAlive(uint64_t pid);
 bool StandardErrorIsTerminal();
+// Standard output from here on takes bytes as they are: a file's CR LF line
+// ends pass unchanged (Windows otherwise adds a CR before every LF).
+void UseBinaryStandardOutput();
+// A console shows UTF-8 text as such (Windows consoles start in the system's
+// code page); nothing to do elsewhere.
+void UseUtf8Console();
 
 // Calls `cleanup` from the handler of an interruption (Ctrl-C, SIGTERM,
 // SIGHUP, a console closed), then lets the interruption end the process as

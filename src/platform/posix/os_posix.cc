@@ -288,6 +288,10 @@ bool ProcessAlive(uint64_t pid) {
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+void UseBinaryStandardOutput() {}
+
+void UseUtf8Console() {}
+
 void OnInterrupt(void (*cleanup)()) {
   g_cleanup = cleanup;
   struct sigaction action {};

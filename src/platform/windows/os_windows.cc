@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <fcntl.h>
 #include <locale.h>
 
 #include <cerrno>
@@ -367,6 +368,28 @@ bool ProcessAlive(uint64_t pid) {
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void UseBinaryStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+
+UINT g_console_code_page = 0;  // the console's own, given back at exit
+
+void GiveBackConsoleCodePage() { SetConsoleOutputCP(g_console_code_page); }
+
+}  // namespace
+
+// The code page belongs to the console, not to the process: the shell that
+// started gsltool gets its own back.
+void UseUtf8Console() {
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0 || code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  g_console_code_page = code_page;
+  std::atexit(GiveBackConsoleCodePage);
+}
 
 void OnInterrupt(void (*cleanup)()) {
   g_cleanup = cleanup;
