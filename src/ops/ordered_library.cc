@@ -82,28 +82,42 @@ bool OrderedLibrary::LoadGob(const gsl::GslDirEntry& entry, const std::vector<Pi
   return Start(dir, std::move(data));
 }
 
-// Takes the data area `data` (fileSize - End() bytes) apart at the start of
-// every block, after checking the conditions of the class comment.
-bool OrderedLibrary::Start(const gsl::Directory& dir, std::vector<Piece> data) {
+namespace {
+
+// The entries of `dir` in the order of their blocks (at one offset, empty
+// blocks first), or false when the blocks do not meet the conditions of the
+// class comment.
+bool BlockOrder(const gsl::Directory& dir, std::vector<uint32_t>* order) {
   const std::vector<gsl::GslDirEntry>& entries = dir.entries;
   if (!gsl::StrictlyAscending(entries)) return false;
-  std::vector<uint32_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+  order->resize(entries.size());
+  std::iota(order->begin(), order->end(), 0u);
+  std::sort(order->begin(), order->end(), [&](uint32_t a, uint32_t b) {
     const gsl::GslDirEntry &x = entries[a], &y = entries[b];
     if (x.dataOffset != y.dataOffset) return x.dataOffset < y.dataOffset;
     return x.dataSize == 0 && y.dataSize != 0;
   });
   const uint64_t end = dir.End(), file_size = dir.header.fileSize;
   uint64_t reach = end;  // where the blocks so far end
-  for (uint32_t i : order) {
+  for (uint32_t i : *order) {
     const gsl::GslDirEntry& e = entries[i];
     if (e.dataOffset < end || e.dataOffset > file_size) return false;
     if (e.dataSize == 0) continue;
     if (e.dataOffset < reach || e.dataOffset + uint64_t{e.dataSize} > file_size) return false;
     reach = e.dataOffset + uint64_t{e.dataSize};
   }
+  return true;
+}
 
+}  // namespace
+
+// Takes the data area `data` (fileSize - End() bytes) apart at the start of
+// every block.
+bool OrderedLibrary::Start(const gsl::Directory& dir, std::vector<Piece> data) {
+  const std::vector<gsl::GslDirEntry>& entries = dir.entries;
+  std::vector<uint32_t> order;
+  if (!BlockOrder(dir, &order)) return false;
+  const uint64_t end = dir.End();
   header_ = dir.header;
   entries_.clear();
   start_.clear();
