@@ -25,7 +25,10 @@ void CheckMission(const std::vector<uint8_t>& bytes, const std::string& title,
                   const std::vector<geo::LayoutObject>& objects) {
   const std::string text(bytes.begin(), bytes.end());
   Expect(Count(text, "\n") == Count(text, "\r\n"), "a line end without its CR");
-  // The lines of positions hold numbers only.
+  // The title is written as it stands: one with a line feed may add
+  // headers of its own. Names never hold one (the layout's lines end there).
+  if (title.find('\n') != std::string::npos) return;
+  // The lines of positions hold numbers only (and the title no line of its own).
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line(text.data() + at, end - at);
@@ -34,9 +37,6 @@ void CheckMission(const std::vector<uint8_t>& bytes, const std::string& title,
     }
     at = end + 1;
   }
-  // The title is written as it stands: one with a line feed may add
-  // headers of its own. Names never hold one (the layout's lines end there).
-  if (title.find('\n') != std::string::npos) return;
   Expect(Count(text, "\n[unit.") == objects.size() + 1, "not one unit per object and the player's");
   Expect(Count(text, "\n[unit_type.") == objects.size() + 1,
          "not one unit type per object and the player's");
