@@ -44,9 +44,10 @@ def install_blocks(readme):
 class Root:
     """A Debian root to chroot into, with /proc, /sys and /dev mounted."""
 
-    def __init__(self, path, log_path):
+    def __init__(self, path, log_path, archives):
         self.path = path
         self.log_path = log_path
+        self.archives = archives  # bound over /var/cache/apt/archives
         self.mounts = []
 
     def __enter__(self):
@@ -56,6 +57,9 @@ class Root:
         subprocess.run(["mount", "--rbind", "/dev", os.path.join(self.path, "dev")], check=True)
         subprocess.run(["mount", "--make-rslave", os.path.join(self.path, "dev")], check=True)
         self.mounts.append(os.path.join(self.path, "dev"))
+        cache = os.path.join(self.path, "var/cache/apt/archives")
+        subprocess.run(["mount", "--bind", self.archives, cache], check=True)
+        self.mounts.append(cache)
         shutil.copy("/etc/resolv.conf", os.path.join(self.path, "etc/resolv.conf"))
         return self
 
@@ -102,13 +106,15 @@ class FreshRootTest(unittest.TestCase):
     def fresh_root(self, name):
         path = os.path.join(ARGS.work, name)
         if os.path.exists(path):
-            subprocess.run(["umount", "-R", "-l", os.path.join(path, "dev")], capture_output=True)
+            for mounted in ["dev", "proc", "sys", "var/cache/apt/archives"]:
+                subprocess.run(["umount", "-R", "-l", os.path.join(path, mounted)], capture_output=True)
+            with open("/proc/mounts") as f:  # never remove through a mount of the host's /dev
+                still = [line.split()[1] for line in f if line.split()[1].startswith(path + "/")]
+            if still:
+                raise AssertionError(f"{path}: still mounted: {still}")
             shutil.rmtree(path)
         os.makedirs(path)
         subprocess.run(["tar", "-C", path, "-xf", self.pristine], check=True)
-        cache = os.path.join(path, "var/cache/apt/archives")
-        shutil.rmtree(cache)
-        os.symlink(os.path.relpath(self.archives, os.path.dirname(cache)), cache)
         return path
 
     def copy_source(self, root):
@@ -149,7 +155,7 @@ class FreshRootTest(unittest.TestCase):
         self.copy_source(path)
         shutil.copytree(os.path.join(ARGS.source, "tests/install/consumer"),
                         os.path.join(path, "root/consumer"))
-        with Root(path, build_log) as root:
+        with Root(path, build_log, self.archives) as root:
             started = time.monotonic()
             log("README Install, first block (install-deps, build, cmake --install)")
             out = root.sh(blocks[0], cwd="/root/kestav")
@@ -173,7 +179,7 @@ class FreshRootTest(unittest.TestCase):
             shutil.copy(os.path.join(path, "root/kestav/build", deb), os.path.join(second, "root/debs"))
         shutil.copytree(os.path.join(ARGS.source, "tests/install/consumer"),
                         os.path.join(second, "root/consumer"))
-        with Root(second, packages_log) as root:
+        with Root(second, packages_log, self.archives) as root:
             log(f"apt-get install of {', '.join(debs)} on a fresh root")
             root.sh("apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "
                     + " ".join(f"./{d}" for d in debs), cwd="/root/debs")

@@ -110,6 +110,13 @@ class PackageTest(unittest.TestCase):
         self.assertEqual([(s["Directory_"], s["Name"], s["Target"]) for s in shortcuts],
                          [("ProgramMenuFolder", "Kestav", "[INSTALLDIR]kestav.exe")])
 
+    def test_window_asks_for_no_more_rights_than_the_user_has(self):
+        # Its embedded manifest: a write to a protected folder then fails with
+        # a reason instead of landing in a per-user copy of the folder.
+        with zipfile.ZipFile(ARGS.zip) as z:
+            program = z.read("kestav.exe")
+        self.assertIn(b'<requestedExecutionLevel level="asInvoker" uiAccess="false"/>', program)
+
     def test_module_definition_file_lists_the_exported_names(self):
         with zipfile.ZipFile(ARGS.zip) as z:
             definition = z.read("kestav-sdk/lib/kestav.def").decode()

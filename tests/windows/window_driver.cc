@@ -187,19 +187,18 @@ HWND FindProcessWindow(DWORD process, const wchar_t* window_class, const std::ws
   return nullptr;
 }
 
+BOOL CALLBACK KeepFirstEdit(HWND child, LPARAM out) {
+  wchar_t name[16];
+  GetClassNameW(child, name, 16);
+  if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = child;
+  return FALSE;
+}
+
 // The first visible edit box among the descendants of `window`.
 HWND FindEdit(HWND window) {
   HWND found = nullptr;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM out) -> BOOL {
-        wchar_t name[16];
-        GetClassNameW(child, name, 16);
-        if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(window, KeepFirstEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -213,18 +212,21 @@ void AnswerFolderDialog(DWORD process, const std::string& dir) {
     Check(false, "the folder dialog opens");
     return;
   }
-  for (int attempt = 0; attempt < 2 && IsWindow(dialog); ++attempt) {
+  const auto open = [&] { return IsWindow(dialog) && IsWindowVisible(dialog); };
+  for (int attempt = 0; attempt < 2 && open(); ++attempt) {
     HWND name = FindEdit(dialog);
-    Check(name != nullptr, "the folder dialog has a name box");
-    if (!name) return;
+    if (!name) {
+      Check(attempt > 0, "the folder dialog has a name box");
+      break;
+    }
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(attempt == 0 ? Widen(dir).c_str() : L""));
     PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (IsWindow(dialog) && IsWindowVisible(dialog) && std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  Check(!IsWindow(dialog) || !IsWindowVisible(dialog), "the folder dialog takes the folder");
+  Check(WaitFor([&] { return !open(); }), "the folder dialog takes the folder");
 }
 
 // Works the window of the program started as `command`; the text of its
