@@ -11,7 +11,7 @@
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "platform/own_files.h"
-#include "platform/scratch_area.h"
+#include "platform/held_lock.h"
 #include "platform/display_text.h"
 #include "ops/version.h"
 
@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
   // Stopped with Ctrl-C, gsltool leaves no scratch or half-written file.
   kestav::fs::RemoveOwnFilesOnInterrupt();
   if (!quiet) {
-    kestav::fs::SetScratchWaitNotice([&session](const std::string& dir) {
+    kestav::fs::SetLockWaitNotice([&session](const std::string& what) {
       std::fprintf(stderr, "gsltool: %s: waiting for another operation to finish with %s\n",
-                   session.verb().c_str(), dir.c_str());
+                   session.verb().c_str(), what.c_str());
     });
   }
   return kestav::cli::FinishStandardOutput(chosen->Run(session));

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "cli/standard_output.h"
+#include "container/scratch_files.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
+#include "platform/library_lock.h"
 #include "platform/os.h"
 
 namespace kestav::cli {
@@ -57,6 +59,11 @@ void Session::Report(const std::string& line) const {
 
 int Session::Changing(const std::string& library, bool backup,
                       const std::function<int()>& edit) const {
+  // The library is locked from the first look at it (the argument checks)
+  // until the new one is in place.
+  fs::LibraryLock lock;
+  Status locked = lock.Acquire(library, LockWait());
+  if (!locked.ok()) return Fail(locked);
   if (!backup) return edit();
   fs::BackupScope scope;
   const int result = edit();

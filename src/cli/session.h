@@ -40,8 +40,9 @@ class Session {
   // A line of report on standard output, unless quiet.
   void Report(const std::string& line) const;
 
-  // Runs an edit of `library`; with `backup`, the first replacement of the
-  // library keeps the previous file as LIBRARY.bak, and the report says so.
+  // Runs an edit of `library` under the library's lock; with `backup`, the
+  // first replacement of the library keeps the previous file as
+  // LIBRARY.bak, and the report says so.
   int Changing(const std::string& library, bool backup, const std::function<int()>& edit) const;
 
   // A progress bar on standard error for a batch, drawn only when standard

@@ -46,7 +46,7 @@ Status Insert(const std::string& gob_file, const std::string& library) {
 }  // namespace
 
 Status AddGob(const std::string& gob_file, const std::string& library) {
-  ScratchSession session;
+  ScratchSession session(library);
   if (!session.status().ok()) return session.status();
   return WithoutScratchName(Insert(gob_file, library));
 }

@@ -32,7 +32,7 @@ Status Remove(const std::string& gob_name, const std::string& library) {
 }  // namespace
 
 Status RemGob(const std::string& gob_name, const std::string& library) {
-  ScratchSession session;
+  ScratchSession session(library);
   if (!session.status().ok()) return session.status();
   return WithoutScratchName(Remove(gob_name, library));
 }

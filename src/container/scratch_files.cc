@@ -56,11 +56,16 @@ Status WithoutScratchName(const Status& status) {
   return Status(status.fault(), ScratchDirectoryName(), status.error_number(), status.detail());
 }
 
-std::chrono::milliseconds ScratchWait() { return std::chrono::milliseconds(g_wait_ms.load()); }
+std::chrono::milliseconds LockWait() { return std::chrono::milliseconds(g_wait_ms.load()); }
 
-void SetScratchWait(std::chrono::milliseconds wait) { g_wait_ms.store(wait.count()); }
+void SetLockWait(std::chrono::milliseconds wait) { g_wait_ms.store(wait.count()); }
 
-ScratchSession::ScratchSession(std::chrono::milliseconds wait) {
+ScratchSession::ScratchSession(const std::string* library_to_change,
+                               std::chrono::milliseconds wait) {
+  if (library_to_change) {
+    status_ = library_lock_.Acquire(*library_to_change, wait);
+    if (!status_.ok()) return;
+  }
   std::string dir;
   status_ = fs::ScratchDirectory(&dir);
   if (status_.ok()) status_ = lock_.Acquire(dir, wait);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/library_lock.h"
 #include "platform/scratch_area.h"
 #include "platform/status.h"
 
@@ -38,22 +39,30 @@ ScratchSlot ScratchSlotOf(const std::string& path);
 // scratch names.
 Status WithoutScratchName(const Status& status);
 
-// How long an operation waits for another one that holds the scratch files:
-// a minute unless changed (the window waits less, tests much less).
-std::chrono::milliseconds ScratchWait();
-void SetScratchWait(std::chrono::milliseconds wait);
+// How long an operation waits for another one that holds the scratch files
+// or the library it changes: a minute unless changed (the window waits
+// less, tests much less).
+std::chrono::milliseconds LockWait();
+void SetLockWait(std::chrono::milliseconds wait);
 
 // The scratch files for the length of one operation: waits for the scratch
-// lock of the temporary directory, then forms the five paths. Operations
-// nested in another (a merge inserting gobs) find the lock held by their
-// thread and go on under the outermost one's.
+// lock of the temporary directory, then forms the five paths. An operation
+// that changes a library names it, and waits for that library's lock
+// first. Operations nested in another (a merge inserting gobs) find the
+// locks held by their thread and go on under the outermost one's.
 class ScratchSession {
  public:
-  ScratchSession() : ScratchSession(ScratchWait()) {}
-  explicit ScratchSession(std::chrono::milliseconds wait);
+  ScratchSession() : ScratchSession(LockWait()) {}
+  explicit ScratchSession(std::chrono::milliseconds wait) : ScratchSession(nullptr, wait) {}
+  explicit ScratchSession(const std::string& library_to_change,
+                          std::chrono::milliseconds wait = LockWait())
+      : ScratchSession(&library_to_change, wait) {}
   const Status& status() const { return status_; }
 
  private:
+  ScratchSession(const std::string* library_to_change, std::chrono::milliseconds wait);
+
+  fs::LibraryLock library_lock_;  // released after the scratch lock
   fs::ScratchLock lock_;
   Status status_;
 };

@@ -29,7 +29,7 @@ using StepByStep = BatchReport (*)(const std::string&, const std::string&, const
 BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string& source,
                      const std::string& target, const BatchProgress& progress) {
   BatchReport report;
-  ScratchSession session;
+  ScratchSession session(target);
   if (!session.status().ok()) {
     report.status = session.status();  // nothing was done: no count to report
     return report;
@@ -58,7 +58,7 @@ BatchReport Split(const std::string& source, const std::string& target,
 }
 
 Status SplitList(const std::string& list_file, const std::string& library) {
-  ScratchSession session;
+  ScratchSession session(library);
   if (!session.status().ok()) return session.status();
   Status s;
   if (!one_pass::SplitList(list_file, library, &s)) s = reference::SplitList(list_file, library);
@@ -68,7 +68,7 @@ Status SplitList(const std::string& list_file, const std::string& library) {
 
 Status ExtractList(const std::string& list_file, const std::string& library,
                    const std::string& out_library) {
-  ScratchSession session;
+  ScratchSession session(out_library);
   if (!session.status().ok()) return session.status();
   Status s;
   if (fs::SameFile(library, out_library)) {

@@ -1,7 +1,9 @@
 #include "ops/guarded_batch.h"
 
+#include "container/scratch_files.h"
 #include "ops/input_kind.h"
 #include "platform/file_system.h"
+#include "platform/library_lock.h"
 
 namespace kestav {
 
@@ -18,7 +20,11 @@ Status CheckBatchLibraries(const std::string& source, const std::string& target)
 BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
                        const BatchProgress& progress) {
   BatchReport report;
-  report.status = CheckBatchLibraries(source, target);
+  // The target is looked at under its lock: no other writer changes it
+  // between the checks and the batch.
+  fs::LibraryLock lock;
+  report.status = lock.Acquire(target, LockWait());
+  if (report.status.ok()) report.status = CheckBatchLibraries(source, target);
   if (report.status.ok()) report = batch(source, target, progress);
   const bool changed = report.replaced + report.added + report.removed > 0;
   report.failed_whole = !report.status.ok() && !changed;

@@ -39,11 +39,13 @@ Status NameOrigin(const Status& s, const std::vector<Origin>& origins) {
 }
 
 // Runs each step while the one before succeeded, holding the scratch files
-// throughout and deleting them at the end on every path. The result is that
-// of the last step that ran.
+// (and the lock of the library that the steps change, if any) throughout
+// and deleting them at the end on every path. The result is that of the
+// last step that ran.
 Status Chain(const std::vector<Origin>& origins,
-             std::initializer_list<std::function<Status()>> steps) {
-  ScratchSession session;
+             std::initializer_list<std::function<Status()>> steps,
+             const std::string* library_to_change = nullptr) {
+  ScratchSession session = library_to_change ? ScratchSession(*library_to_change) : ScratchSession();
   if (!session.status().ok()) return session.status();
   Status result;
   for (const auto& step : steps) {
@@ -66,14 +68,14 @@ std::vector<Origin> GobOf(const std::string& library, const std::string& gob_nam
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
                      const std::string& layout_file) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), layout_file); }});
 }
 
 Status ExtractMission(const std::string& gob_name, const std::string& library,
                       const std::string& mission_file, const std::string& title) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] { return Lay2Mis(Layout1(), mission_file, title); }});
 }
@@ -82,7 +84,7 @@ Status ExtractMissionHead(const std::string& gob_name, const std::string& librar
                           const std::string& mission_file, const std::string& title_string,
                           const std::string& scenery_layer) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
                 [&] { return Gob2Lay(Gob0(), Layout1()); },
                 [&] {
                   return WriteTemplateMission(Layout1(), mission_file, title_string,
@@ -104,7 +106,8 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
                   if (one_pass::ReplaceGob(Gob0(), library, &replaced)) return replaced;
                   RemGob(name, library);  // a library without the name stays as it is
                   return AddGob(Gob0(), library);
-                }});
+                }},
+               &library);
 }
 
 Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b) {

@@ -88,6 +88,10 @@ void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
+std::string FreshNameBeside(const std::string& file) {
+  return DirectoryOf(file) + os::kSeparator + TempPrefix(BaseName(file)) + UniqueSuffix();
+}
+
 AtomicReplacement::~AtomicReplacement() { Abandon(); }
 
 void AtomicReplacement::Abandon() {
@@ -105,11 +109,9 @@ Status AtomicReplacement::Begin(const std::string& target) {
   Status s = CheckWritable(target);
   if (!s.ok()) return s;
   resolved_ = os::ResolvePath(target);
-  std::string dir = DirectoryOf(resolved_);
-  std::string base = BaseName(resolved_);
-  RemoveDeadWritersFiles(dir, base);
+  RemoveDeadWritersFiles(DirectoryOf(resolved_), BaseName(resolved_));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = dir + os::kSeparator + TempPrefix(base) + UniqueSuffix();
+    temp_ = FreshNameBeside(resolved_);
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
       writer_.StartWritebackEvery(kWritebackStep);

@@ -66,6 +66,10 @@ int Write(Handle handle, const void* data, size_t len, size_t* put);
 // position of out, advancing *in_offset. ENOSYS, EXDEV, EINVAL and the like
 // mean the bytes must go through user space instead.
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied);
+// Grows the file to `length` bytes, the new ones zeros, without writing
+// them (the file system may keep them as a hole), and moves the file
+// position to the new end. Counts as a write for the fault points.
+int Extend(Handle handle, uint64_t length);
 int Sync(Handle handle);
 // Asks the system to start writing the file's data to the disk now, without
 // waiting: a later Sync then has less to wait for. A hint; may do nothing.
@@ -95,10 +99,13 @@ int CheckWriteAccess(const std::string& path);
 // Makes what was renamed into `dir` survive a crash, where the system needs it.
 void SyncDirectory(const std::string& dir);
 
-// ---- the scratch lock -----------------------------------------------------
+// ---- locks ----------------------------------------------------------------
 
-// Opens (creating if needed) a lock file, never through a link.
-int OpenLockFile(const std::string& path, Handle* out);
+// Opens a lock file, never through a link. A new one is made with the
+// permission bits `create_mode` (POSIX; exactly those, whatever the umask).
+// One that the process may not write is opened for reading, which is
+// enough to lock it.
+int OpenLockFile(const std::string& path, uint32_t create_mode, Handle* out);
 // Takes an exclusive lock on the whole file without waiting: EWOULDBLOCK
 // when another process holds it. Closing the handle, or the end of the
 // process, releases it.

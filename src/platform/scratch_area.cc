@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
+#include "platform/held_lock.h"
 #include "platform/os.h"
 #include "platform/own_files.h"
 
 namespace kestav::fs {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kNoticeAfter = std::chrono::seconds(1);
 
 bool EqualsIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -37,49 +32,18 @@ Status Unsafe(const std::string& path, std::string why) {
 
 // ---- the lock -------------------------------------------------------------
 
-struct LockState {
-  std::mutex mutex;
-  std::condition_variable released;
-  std::thread::id owner;
-  int depth = 0;
-  os::Handle handle = os::kNoHandle;  // the lock file, open while the lock is held
-};
-
-LockState g_lock;
-std::mutex g_notice_mutex;
-std::function<void(const std::string&)> g_notice;
-
-// Calls the wait notice once, when the wait has lasted long enough.
-class WaitNotice {
- public:
-  explicit WaitNotice(const std::string& dir) : dir_(dir), since_(Clock::now()) {}
-  void Tick() {
-    if (given_ || Clock::now() - since_ < kNoticeAfter) return;
-    given_ = true;
-    std::function<void(const std::string&)> notice;
-    {
-      std::lock_guard<std::mutex> guard(g_notice_mutex);
-      notice = g_notice;
-    }
-    if (notice) notice(WithoutSlash(dir_));
-  }
-  Clock::time_point NextTick() const { return given_ ? Clock::time_point::max() : since_ + kNoticeAfter; }
-
- private:
-  std::string dir_;
-  Clock::time_point since_;
-  bool given_ = false;
-};
+// One key for the scratch files, whatever the directory: the threads of a
+// process share one table of scratch paths.
+constexpr char kScratchKey[] = "scratch";
 
 Status Busy(const std::string& dir) { return Status(Fault::kBusy, "", 0, WithoutSlash(dir)); }
 
-// Opens and locks the lock file of `dir`, polling until the deadline.
-Status LockFile(const std::string& dir, Clock::time_point deadline, WaitNotice& notice,
-                os::Handle* out) {
+// Opens the lock file of `dir`: a file of this user's, never through a link.
+Status OpenScratchLockFile(const std::string& dir, os::Handle* out) {
   *out = os::kNoHandle;
   const std::string path = dir + kScratchLockName;
   os::Handle handle;
-  if (int err = os::OpenLockFile(path, &handle)) {
+  if (int err = os::OpenLockFile(path, 0600, &handle)) {
     os::FileInfo info;
     // No directory: no scratch file can exist there or be made.
     if ((err == ENOENT || err == ENOTDIR) && os::StatPath(dir, true, &info) != 0) {
@@ -93,25 +57,8 @@ Status LockFile(const std::string& dir, Clock::time_point deadline, WaitNotice& 
     os::Close(handle);
     return Unsafe(path, "not a file of this user");
   }
-  auto pause = std::chrono::milliseconds(2);
-  for (;;) {
-    int err = os::TryLock(handle);
-    if (err == 0) {
-      *out = handle;
-      return Status::Ok();
-    }
-    if (err != EWOULDBLOCK) {
-      os::Close(handle);
-      return Status(Fault::kCannotOpen, path, err, "cannot lock");
-    }
-    if (Clock::now() >= deadline) {
-      os::Close(handle);
-      return Busy(dir);
-    }
-    notice.Tick();
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
-  }
+  *out = handle;
+  return Status::Ok();
 }
 
 void ForgetScratchFiles();
@@ -136,65 +83,24 @@ Status ScratchDirectory(std::string* dir) {
 
 Status ScratchLock::Acquire(const std::string& dir, std::chrono::milliseconds wait) {
   if (held_) return Status::Ok();
-  const auto deadline = Clock::now() + wait;
-  WaitNotice notice(dir);
-  std::unique_lock<std::mutex> lock(g_lock.mutex);
-  if (g_lock.depth > 0 && g_lock.owner == std::this_thread::get_id()) {
-    ++g_lock.depth;
-    held_ = true;
-    return Status::Ok();
-  }
-  while (g_lock.depth > 0) {
-    auto until = std::min(deadline, notice.NextTick());
-    if (g_lock.released.wait_until(lock, until) == std::cv_status::timeout && g_lock.depth > 0) {
-      if (Clock::now() >= deadline) return Busy(dir);
-      lock.unlock();
-      notice.Tick();
-      lock.lock();
-    }
-  }
-  // The thread owns the lock from here; other threads wait while it waits
-  // for other processes.
-  g_lock.owner = std::this_thread::get_id();
-  g_lock.depth = 1;
-  lock.unlock();
-  os::Handle handle = os::kNoHandle;
-  Status s = LockFile(dir, deadline, notice, &handle);
-  lock.lock();
-  if (!s.ok()) {
-    g_lock.depth = 0;
-    g_lock.owner = std::thread::id();
-    g_lock.released.notify_one();
-    return s;
-  }
-  g_lock.handle = handle;
-  held_ = true;
-  return Status::Ok();
+  held_lock::WaitNotice notice(WithoutSlash(dir));
+  Status s = held_lock::Acquire(
+      kScratchKey, dir + kScratchLockName,
+      [&dir](os::Handle* out) { return OpenScratchLockFile(dir, out); },
+      held_lock::Clock::now() + wait, notice, Busy(dir));
+  held_ = s.ok();
+  return s;
 }
 
 void ScratchLock::Release() {
   if (!held_) return;
   held_ = false;
-  std::lock_guard<std::mutex> lock(g_lock.mutex);
-  if (--g_lock.depth > 0) return;
   // The files stay (callers may read them), but they are no longer work in
   // progress for an interrupt to clean up.
-  ForgetScratchFiles();
-  if (g_lock.handle != os::kNoHandle) os::Close(g_lock.handle);  // drops the file lock
-  g_lock.handle = os::kNoHandle;
-  g_lock.owner = std::thread::id();
-  g_lock.released.notify_one();
+  held_lock::Release(kScratchKey, ForgetScratchFiles);
 }
 
-bool ScratchLockHeldByThisThread() {
-  std::lock_guard<std::mutex> lock(g_lock.mutex);
-  return g_lock.depth > 0 && g_lock.owner == std::this_thread::get_id();
-}
-
-void SetScratchWaitNotice(std::function<void(const std::string& dir)> notice) {
-  std::lock_guard<std::mutex> guard(g_notice_mutex);
-  g_notice = std::move(notice);
-}
+bool ScratchLockHeldByThisThread() { return held_lock::HeldByThisThread(kScratchKey); }
 
 // ---- scratch names --------------------------------------------------------
 

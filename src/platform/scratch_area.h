@@ -61,11 +61,6 @@ class ScratchLock {
 // True when the calling thread holds the scratch lock.
 bool ScratchLockHeldByThisThread();
 
-// Called once per wait that lasts longer than a second, with the directory:
-// gsltool says that it is waiting instead of hanging in silence. Set it
-// before operations run; an empty function turns the notice off.
-void SetScratchWaitNotice(std::function<void(const std::string& dir)> notice);
-
 // The paths of the scratch files. A writer that opens one of them always
 // makes the file anew (never writes through a file, symbolic link or hard
 // link found at the name), and a reader never follows a symbolic link

@@ -36,6 +36,9 @@ std::string Status::Reason() const {
     case Fault::kNothingDone: return detail_;
     case Fault::kBusy: return "another operation is using the scratch files in " + detail_;
     case Fault::kUnsafeDirectory: return "refused for scratch files: " + detail_;
+    case Fault::kLibraryBusy: return "another operation is changing this library";
+    case Fault::kCannotLock: return "cannot lock: " + detail_;
+    case Fault::kBadLayout: return detail_;
   }
   return "unknown failure";
 }

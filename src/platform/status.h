@@ -26,6 +26,9 @@ enum class Fault {
   kNothingDone,     // e.g. a gob list without an accepted name
   kBusy,            // another operation holds the scratch files; detail: their directory
   kUnsafeDirectory, // a directory or lock file that others could tamper with; detail: why
+  kLibraryBusy,     // another operation is changing the library, past the wait
+  kCannotLock,      // the lock of a file could not be taken; detail: why
+  kBadLayout,       // a layout line that gives no usable value; detail: "line N: why"
 };
 
 class Status {

@@ -16,7 +16,7 @@ namespace kestav::ui {
 namespace {
 
 // How long a library waits for another operation that holds the scratch files.
-constexpr std::chrono::seconds kScratchWait(3);
+constexpr std::chrono::seconds kLockWait(3);
 // How often a long batch lets the window repaint.
 constexpr std::chrono::milliseconds kRepaintInterval(40);
 
@@ -59,7 +59,7 @@ FormModel::FormModel(std::string program_dir)
     : program_dir_(std::move(program_dir)),
       add_(GuardedMerge),
       remove_(GuardedSplit),
-      scratch_wait_(kScratchWait) {}
+      lock_wait_(kLockWait) {}
 
 void FormModel::SetBatchOperations(BatchOperation add, BatchOperation remove) {
   add_ = std::move(add);
@@ -102,9 +102,10 @@ BatchReport FormModel::RunOne(const BatchOperation& operation, const std::string
                               const std::string& target, const BatchProgress& progress) {
   BatchReport failed;
   failed.failed_whole = true;
-  // Another program's operation may hold the scratch files; the window waits
-  // a little, then names the library it could not process, and stays alive.
-  ScratchSession hold(scratch_wait_);
+  // Another program's operation may be changing the default library or hold
+  // the scratch files; the window waits a little, then names the library it
+  // could not process, and stays alive.
+  ScratchSession hold(target, lock_wait_);
   if (!hold.status().ok()) {
     failed.status = hold.status();
     return failed;

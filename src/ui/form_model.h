@@ -62,7 +62,7 @@ class FormModel {
   void SetBatchOperations(BatchOperation add, BatchOperation remove);
   // How long each library waits for another program's operation that holds
   // the scratch files (3 seconds unless changed).
-  void SetScratchWait(std::chrono::milliseconds wait) { scratch_wait_ = wait; }
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   // "Refresh List": the .gsl files of ProgramDir() except the default
   // library, in the order the directory search returns them.
@@ -104,7 +104,7 @@ class FormModel {
   FormObserver* observer_ = nullptr;
   BatchOperation add_;
   BatchOperation remove_;
-  std::chrono::milliseconds scratch_wait_;
+  std::chrono::milliseconds lock_wait_;
   std::vector<std::string> items_;
   FormState state_ = FormState::kIdle;
   int progress_maximum_ = 100;

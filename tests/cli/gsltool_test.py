@@ -420,11 +420,14 @@ class CommandTableTest(GsltoolTest):
             os.mkdir(self.path(name))
 
     def snapshot(self):
-        """Every file of the folder (not the scratch directory) and its bytes."""
+        """Every file of the folder (not the scratch directory, not a
+        library's lock file) and its bytes."""
         files = {}
         for root, dirs, names in os.walk(self.dir):
             dirs[:] = [d for d in dirs if d != "tmp"]
             for name in names:
+                if name.startswith(".") and name.endswith(".lock"):
+                    continue
                 path = os.path.join(root, name)
                 with open(path, "rb") as f:
                     files[os.path.relpath(path, self.dir)] = f.read()

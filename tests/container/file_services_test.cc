@@ -49,11 +49,13 @@ class FileServicesTest : public testing::TempDirTest {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  // The names in the directory, the test's own files aside.
+  // The names in the directory, the test's own files and locks aside.
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir())) {
-      names.push_back(e.path().filename().string());
+      if (!testing::IsLockFile(e.path().filename().string())) {
+        names.push_back(e.path().filename().string());
+      }
     }
     std::sort(names.begin(), names.end());
     return names;

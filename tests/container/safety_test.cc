@@ -71,7 +71,9 @@ TEST_F(SafetyTest, ReplacementKeepsPermissionsAndLinks) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // No temporary file is left beside the library.
   int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir())) files += e.is_regular_file();
+  for (auto& e : std::filesystem::directory_iterator(dir())) {
+    files += e.is_regular_file() && !testing::IsLockFile(e.path().filename().string());
+  }
   EXPECT_EQ(files, 2);  // l.gsl and c.gob
 }
 

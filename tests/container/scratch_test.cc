@@ -20,6 +20,7 @@
 #include "container/scratch_files.h"
 #include "platform/byte_stream.h"
 #include "platform/file_system.h"
+#include "platform/library_lock.h"
 #include "platform/own_files.h"
 #include "support/test_support.h"
 
@@ -47,7 +48,7 @@ class ScratchTest : public testing::TempDirTest {
     WriteBytes(Path("c.gob"), RawGob("000002.gob", Pattern(70, 3)));
   }
   void TearDown() override {
-    SetScratchWait(std::chrono::minutes(1));
+    SetLockWait(std::chrono::minutes(1));
     unsetenv("XDG_RUNTIME_DIR");
     TempDirTest::TearDown();
   }
@@ -61,15 +62,15 @@ class ScratchTest : public testing::TempDirTest {
   Bytes library_;
 };
 
-// Another process that holds the scratch lock of `dir` until it is killed.
+// Another process that holds the lock on `file` until it is killed.
 class LockHolder {
  public:
-  explicit LockHolder(const std::string& dir) {
+  explicit LockHolder(const std::string& file) {
     int ready[2];
     if (pipe(ready) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
-      int fd = open((dir + "/" + fs::kScratchLockName).c_str(), O_RDWR | O_CREAT, 0600);
+      int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
       if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
       if (write(ready[1], "x", 1) != 1) _exit(1);
       for (;;) pause();
@@ -164,8 +165,8 @@ TEST_F(ScratchTest, PrivateDirectoryThatOthersCouldUseIsRefused) {
 }
 
 TEST_F(ScratchTest, SecondCallerWaitsThenGivesUpWithTheReason) {
-  SetScratchWait(std::chrono::milliseconds(200));
-  LockHolder holder(scratch_dir());
+  SetLockWait(std::chrono::milliseconds(200));
+  LockHolder holder(scratch_dir() + "/" + fs::kScratchLockName);
   auto started = Clock::now();
   Status s = AddGob(Path("c.gob"), Path("l.gsl"));
   EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(200));
@@ -175,7 +176,7 @@ TEST_F(ScratchTest, SecondCallerWaitsThenGivesUpWithTheReason) {
   EXPECT_FALSE(testing::Exists(Scratch("tkgob0.hed")));  // nothing touched
 
   // A holder that is killed frees the lock at once.
-  SetScratchWait(std::chrono::seconds(30));
+  SetLockWait(std::chrono::seconds(30));
   holder.Kill();
   started = Clock::now();
   EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
@@ -189,11 +190,11 @@ TEST_F(ScratchTest, LockIsReentrantInAThreadAndExclusiveBetweenThreads) {
     // The operation inside finds the lock held by its own thread.
     EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
     // Another thread waits until the outer session ends.
-    SetScratchWait(std::chrono::milliseconds(100));
+    SetLockWait(std::chrono::milliseconds(100));
     Status other;
     std::thread([&] { other = RemGob("000002.gob", Path("l.gsl")); }).join();
     EXPECT_EQ(other.fault(), Fault::kBusy);
-    SetScratchWait(std::chrono::seconds(30));
+    SetLockWait(std::chrono::seconds(30));
   }
   Status other;
   std::thread([&] { other = RemGob("000002.gob", Path("l.gsl")); }).join();
@@ -276,8 +277,84 @@ TEST_F(ScratchTest, InterruptRemovesTheFilesInProgressAndFreesTheLock) {
   }
   EXPECT_FALSE(testing::Exists(Scratch("tkgob0.tmp")));
   EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
-  SetScratchWait(std::chrono::milliseconds(500));
+  SetLockWait(std::chrono::milliseconds(500));
   EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
+}
+
+}  // namespace
+}  // namespace kestav
+
+namespace kestav {
+namespace {
+
+using LibraryLockFileTest = ScratchTest;
+
+TEST_F(LibraryLockFileTest, LockFileLiesBesideTheLibraryALinkLeadsTo) {
+  stdfs::create_directory(Path("sim"));
+  WriteBytes(Path("sim/velk.gsl"), library_);
+  chmod(Path("sim/velk.gsl").c_str(), 0640);
+  stdfs::create_symlink(Path("sim/velk.gsl"), Path("link.gsl"));
+  ASSERT_TRUE(AddGob(Path("c.gob"), Path("link.gsl")).ok());
+  struct stat st;
+  ASSERT_EQ(lstat(Path("sim/.velk.gsl.lock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the library's bits, whatever the umask
+  EXPECT_FALSE(testing::Exists(Path(".link.gsl.lock")));
+  EXPECT_EQ(fs::LibraryLockPath(Path("link.gsl")), Path("sim/.velk.gsl.lock"));
+}
+
+TEST_F(LibraryLockFileTest, SecondWriterWaitsThenNamesTheLibrary) {
+  SetLockWait(std::chrono::milliseconds(200));
+  LockHolder holder(Path(".l.gsl.lock"));
+  // Another scratch directory changes nothing: the library is what is locked.
+  testing::SetEnv("TEMP", Path("").c_str());
+  auto started = Clock::now();
+  Status s = AddGob(Path("c.gob"), Path("l.gsl"));
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_EQ(s.Describe(), Path("l.gsl") + ": another operation is changing this library");
+  EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);
+  // Another library is not held up.
+  WriteBytes(Path("m.gsl"), library_);
+  EXPECT_TRUE(AddGob(Path("c.gob"), Path("m.gsl")).ok());
+
+  SetLockWait(std::chrono::seconds(30));
+  holder.Kill();
+  started = Clock::now();
+  EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST_F(LibraryLockFileTest, HeldOnceByAThreadAcrossNestedCalls) {
+  fs::LibraryLock outer;
+  ASSERT_TRUE(outer.Acquire(Path("l.gsl"), std::chrono::seconds(1)).ok());
+  EXPECT_TRUE(fs::LibraryLockHeldByThisThread(Path("l.gsl")));
+  EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());  // finds it held
+  EXPECT_TRUE(fs::LibraryLockHeldByThisThread(Path("l.gsl")));
+  SetLockWait(std::chrono::milliseconds(100));
+  Status other;
+  std::thread([&] { other = RemGob("000002.gob", Path("l.gsl")); }).join();
+  EXPECT_EQ(other.fault(), Fault::kLibraryBusy);
+  outer.Release();
+  std::thread([&] { other = RemGob("000002.gob", Path("l.gsl")); }).join();
+  EXPECT_TRUE(other.ok()) << other.Describe();
+}
+
+TEST_F(LibraryLockFileTest, ALockFileThatIsNoPlainFileIsRefused) {
+  WriteBytes(Path("elsewhere"), Bytes{1, 2, 3});
+  stdfs::create_symlink(Path("elsewhere"), Path(".l.gsl.lock"));
+  stdfs::create_directory(Path(".m.gsl.lock"));
+  WriteBytes(Path("m.gsl"), library_);
+  struct Case {
+    const char* library;
+    const char* why;
+  } cases[] = {{"l.gsl", "cannot lock: .l.gsl.lock: a symbolic link"},
+               {"m.gsl", "cannot lock: .m.gsl.lock: Is a directory"}};
+  for (const Case& c : cases) {
+    Status s = AddGob(Path("c.gob"), Path(c.library));
+    EXPECT_EQ(s.Describe(), Path(c.library) + ": " + c.why);
+    EXPECT_EQ(ReadBytes(Path(c.library)), library_);
+  }
+  EXPECT_EQ(ReadBytes(Path("elsewhere")), (Bytes{1, 2, 3}));
 }
 
 }  // namespace

@@ -67,12 +67,12 @@ class FaultPointTest : public TempDirTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    SetScratchWait(std::chrono::milliseconds(200));  // a lock left held shows at once
+    SetLockWait(std::chrono::milliseconds(200));  // a lock left held shows at once
     before_ = TheFaultWorld().files;
   }
   void TearDown() override {
     os::DisarmFault();
-    SetScratchWait(std::chrono::seconds(60));
+    SetLockWait(std::chrono::seconds(60));
     TempDirTest::TearDown();
   }
 

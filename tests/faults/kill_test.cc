@@ -77,10 +77,10 @@ class KillTest : public TempDirTest {
     WriteBytes(Path("custom1.gsl"), LibraryOf(100, 1, 12, 50, kBlock));
     WriteBytes(Path("custom2.gsl"), LibraryOf(301, 3, 10, 90, kBlock / 2));
     WriteBytes(Path("new.gob"), LibraryOf(777, 1, 1, 7, 3 * kBlock));
-    SetScratchWait(std::chrono::milliseconds(500));
+    SetLockWait(std::chrono::milliseconds(500));
   }
   void TearDown() override {
-    SetScratchWait(std::chrono::seconds(60));
+    SetLockWait(std::chrono::seconds(60));
     TempDirTest::TearDown();
   }
 

@@ -6,6 +6,7 @@
 //     holds a character that separates fields or lines.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -44,6 +45,21 @@ void RoundTrip(std::vector<geo::LayoutObject> objects) {
   out.CreateInMemory("fuzzed.lay", &text);
   WriteLayout(out, reference, objects);
   Expect(out.Close().ok(), "writing into memory failed");
+  // The first line holds numbers only, the others three after the name.
+  const std::string written(text.begin(), text.end());
+  for (size_t at = 0; at < written.size();) {
+    const size_t end = std::min(written.find('\n', at), written.size());
+    std::string_view numbers(written.data() + at, end - at);
+    if (at > 0) {
+      size_t cut = numbers.size();
+      for (int i = 0; i < 3 && cut != std::string_view::npos && cut > 0; ++i) {
+        cut = numbers.rfind(',', cut - 1);
+      }
+      numbers = numbers.substr(cut == std::string_view::npos ? 0 : cut + 1);
+    }
+    Expect(!HoldsNonFinite(numbers), "a number that is not finite");
+    at = end + 1;
+  }
   if (!std::all_of(objects.begin(), objects.end(),
                    [](const geo::LayoutObject& o) { return PlainName(o.name); })) {
     return;
@@ -64,6 +80,7 @@ void RoundTrip(std::vector<geo::LayoutObject> objects) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestav;
+  fuzz::TrappingFloatingPoint traps;
   io::FileReader file;
   file.OpenMemory("fuzzed.gob", data, size);
   std::vector<geo::LayoutObject> objects;

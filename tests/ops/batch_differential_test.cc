@@ -98,12 +98,12 @@ std::string RandomList(std::mt19937& rng) {
   return text;
 }
 
-// Every file of a directory, by name, with its bytes; the scratch lock file
-// is left out (only one of the two paths may have taken the lock).
+// Every file of a directory, by name, with its bytes; lock files are left
+// out (only one of the two paths may have taken a lock).
 std::map<std::string, Bytes> Snapshot(const std::string& dir) {
   std::map<std::string, Bytes> files;
   for (auto& e : stdfs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file() && e.path().filename() != "tkgob.lock") {
+    if (e.is_regular_file() && !testing::IsLockFile(e.path().filename().string())) {
       files[stdfs::relative(e.path(), dir).string()] = testing::ReadBytes(e.path().string());
     }
   }

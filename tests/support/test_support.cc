@@ -45,6 +45,13 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, Bytes(text.begin(), text.end()));
 }
 
+bool IsLockFile(const std::string& name) {
+  const std::string suffix = ".lock";
+  return name == "tkgob.lock" ||
+         (name.size() > suffix.size() + 1 && name[0] == '.' &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&

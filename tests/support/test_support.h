@@ -18,6 +18,9 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);  // a dangling link exists too
+// True for the lock files that operations leave: the scratch lock
+// "tkgob.lock" and a library's ".NAME.lock".
+bool IsLockFile(const std::string& name);
 // Takes every write bit away (on Windows: sets the read-only attribute).
 void MakeReadOnly(const std::string& path);
 // Sets (or with nullptr unsets) an environment variable for the library.

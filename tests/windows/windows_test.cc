@@ -39,7 +39,7 @@ class WindowsPlatformTest : public testing::TempDirTest {
     WriteBytes(Path("c.gob"), testing::RawGob("000002.gob", testing::Pattern(70, 3)));
   }
   void TearDown() override {
-    SetScratchWait(std::chrono::minutes(1));
+    SetLockWait(std::chrono::minutes(1));
     TempDirTest::TearDown();
   }
   Bytes library_;
@@ -82,7 +82,7 @@ TEST_F(WindowsPlatformTest, ScratchLockHeldElsewhereMakesTheCallerWait) {
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
   ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
-  SetScratchWait(std::chrono::milliseconds(200));
+  SetLockWait(std::chrono::milliseconds(200));
   Status s = AddGob(Path("c.gob"), Path("l.gsl"));
   EXPECT_EQ(s.fault(), Fault::kBusy) << s.Describe();
   EXPECT_EQ(ReadBytes(Path("l.gsl")), library_);

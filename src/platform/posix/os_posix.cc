@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "platform/fault_injection.h"
 
@@ -117,6 +118,16 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
   }
 }
 
+int Extend(Handle handle, uint64_t length) {
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
+  if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+  const auto end = static_cast<off_t>(length);
+  while (::ftruncate(Fd(handle), end) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return ::lseek(Fd(handle), end, SEEK_SET) == end ? 0 : errno;
+}
+
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied) {
   *copied = 0;
   if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
@@ -213,10 +224,17 @@ void SyncDirectory(const std::string& dir) {
   }
 }
 
-int OpenLockFile(const std::string& path, Handle* out) {
+int OpenLockFile(const std::string& path, uint32_t create_mode, Handle* out) {
   *out = kNoHandle;
   if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const char* name = path.c_str();
+  int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode & 07777);
+  if (fd >= 0) {
+    ::fchmod(fd, create_mode & 07777);  // the umask took some bits away
+  } else if (errno == EEXIST) {
+    fd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) return errno;
   *out = fd;
   return 0;

@@ -214,6 +214,16 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
   return n == 0 && len > 0 ? EIO : 0;
 }
 
+int Extend(Handle handle, uint64_t length) {
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Win(handle), end, nullptr, FILE_BEGIN) || !SetEndOfFile(Win(handle))) {
+    return LastErrno();
+  }
+  return 0;
+}
+
 int CopyRange(Handle, uint64_t*, Handle out, size_t, size_t* copied) {
   *copied = 0;
   if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
@@ -301,12 +311,16 @@ int CheckWriteAccess(const std::string& path) {
 
 void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH did it
 
-int OpenLockFile(const std::string& path, Handle* out) {
+int OpenLockFile(const std::string& path, uint32_t, Handle* out) {
   *out = kNoHandle;
   if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
-  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  const std::wstring name = WinPath(path);
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                         OPEN_ALWAYS, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    h = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) return LastErrno();
   *out = Ours(h);
   return 0;

@@ -1,0 +1,142 @@
+// Writers of one library, each with a scratch directory of its own: the
+// scratch lock does not keep them apart, the library's lock must. Every add
+// that reported success must be in the library at the end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kestav.h"
+#include "ops/library_check.h"
+#include "support/test_support.h"
+
+namespace kestav::testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr int kRounds = 25;
+constexpr int kAddsPerWriter = 16;
+
+std::string GobName(int writer, int add) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%02x%04x.gob", writer & 0xff, add & 0xffff);
+  return name;
+}
+
+// The names in a library's directory.
+std::set<std::string> Names(const std::string& library) {
+  Bytes b = ReadBytes(library);
+  std::set<std::string> names;
+  const uint32_t count = b.size() >= 16 ? GetLE32(b, 12) : 0;
+  for (uint32_t i = 0; i < count && 24 + 32 * (i + 1) <= b.size(); ++i) {
+    names.insert(std::string(reinterpret_cast<const char*>(b.data()) + 24 + 32 * i + 12));
+  }
+  return names;
+}
+
+enum class Through { kExports, kGsltool };
+
+struct Writers {
+  int count;
+  Through through;
+  bool via_link;  // odd writers name the library through a symbolic link
+};
+
+class LibraryLockTest : public TempDirTest, public ::testing::WithParamInterface<Writers> {
+ protected:
+  // Adds this writer's gobs one after another; returns the names whose add
+  // reported success.
+  std::set<std::string> Write(int writer, const std::string& library) {
+    std::set<std::string> added;
+    for (int k = 0; k < kAddsPerWriter; ++k) {
+      const std::string gob = Path("w" + std::to_string(writer) + "-" + std::to_string(k) + ".gob");
+      bool ok = false;
+      if (GetParam().through == Through::kExports) {
+        ok = GSL_AddGob(gob.c_str(), library.c_str()) == 1;
+      } else {
+        pid_t pid = fork();
+        if (pid == 0) {
+          execl(GSLTOOL, "gsltool", "-q", "add", gob.c_str(), library.c_str(), (char*)nullptr);
+          _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      if (ok) added.insert(GobName(writer, k));
+    }
+    return added;
+  }
+};
+
+TEST_P(LibraryLockTest, NoAddThatSucceededIsLost) {
+  const Writers w = GetParam();
+  const std::string library = Path("lib.gsl");
+  stdfs::create_directory(Path("elsewhere"));
+  stdfs::create_symlink(library, Path("elsewhere/link.gsl"));
+  for (int i = 0; i < w.count; ++i) {
+    stdfs::create_directory(Path("tmp" + std::to_string(i)));
+    for (int k = 0; k < kAddsPerWriter; ++k) {
+      WriteBytes(Path("w" + std::to_string(i) + "-" + std::to_string(k) + ".gob"),
+                 RawGob(GobName(i, k), Pattern(40 + k, static_cast<uint8_t>(i))));
+    }
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    WriteBytes(library, RawGob("ffffff.gob", Pattern(50, 7)));
+    std::vector<pid_t> pids;
+    for (int i = 0; i < w.count; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        // Each writer has its own TEMP, so their scratch locks differ.
+        setenv("TEMP", Path("tmp" + std::to_string(i)).c_str(), 1);
+        const std::string name = w.via_link && i % 2 ? Path("elsewhere/link.gsl") : library;
+        std::set<std::string> added = Write(i, name);
+        FILE* out = fopen(Path("added" + std::to_string(i)).c_str(), "w");
+        for (const std::string& n : added) fprintf(out, "%s\n", n.c_str());
+        fclose(out);
+        _exit(0);
+      }
+      pids.push_back(pid);
+    }
+    std::set<std::string> reported;
+    for (int i = 0; i < w.count; ++i) {
+      int status = 0;
+      waitpid(pids[i], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      std::string text = ReadText(Path("added" + std::to_string(i)));
+      for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        reported.insert(text.substr(at, text.find('\n', at) - at));
+      }
+    }
+    std::set<std::string> held = Names(library);
+    for (const std::string& name : reported) {
+      ASSERT_TRUE(held.count(name)) << "round " << round << ": " << name << " reported added, lost";
+    }
+    EXPECT_EQ(reported.size(), static_cast<size_t>(w.count * kAddsPerWriter)) << "round " << round;
+    ASSERT_TRUE(stdfs::is_symlink(Path("elsewhere/link.gsl")));
+    LibraryCheck check;
+    ASSERT_TRUE(CheckLibrary(library, &check).ok());
+    ASSERT_TRUE(check.sound()) << check.findings[0].Describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, LibraryLockTest,
+    ::testing::Values(Writers{2, Through::kExports, false}, Writers{4, Through::kExports, false},
+                      Writers{4, Through::kExports, true}, Writers{2, Through::kGsltool, false},
+                      Writers{4, Through::kGsltool, true}),
+    [](const ::testing::TestParamInfo<Writers>& info) {
+      return std::to_string(info.param.count) +
+             (info.param.through == Through::kExports ? "Exports" : "Gsltool") +
+             (info.param.via_link ? "SomeThroughALink" : "");
+    });
+
+}  // namespace
+}  // namespace kestav::testing
