@@ -133,7 +133,9 @@ class FreshRootTest(unittest.TestCase):
         self.assertRegex(root.sh("gsltool --version"), r"gsltool \d+\.\d+\.\d+")
         self.assertIn("Usage: kestav", root.sh("kestav --help"))
         for page in ["gsltool", "kestav"]:
-            self.assertIn(f"{prefix}/share/man/man1/{page}.1", root.sh(f"man -w {page}"))
+            # (Debian's /usr/local/man leads to /usr/local/share/man.)
+            found = root.sh(f"realpath $(man -w {page})").strip()
+            self.assertEqual(found, f"{prefix}/share/man/man1/{page}.1.gz")
             self.assertIn("SYNOPSIS", root.sh(f"MANWIDTH=80 man {page} | cat"))
         self.assertTrue(os.path.exists(f"{root.path}{prefix}/share/doc/kestav/gsltool.md"))
         self.assertTrue(os.path.exists(f"{root.path}{prefix}/share/doc/kestav/layout-format.md"))
