@@ -26,9 +26,10 @@ const char* SkipDigits(const char* p, int* digits) {
   return p;
 }
 
-// Decimal exponents beyond which a number is infinite, or zero, even in
-// extended precision (whose range ends near 1e4932 and 1e-4951).
-constexpr long kHugeExponent = 5000;
+// Decimal exponents beyond which a number is taken as infinite, or zero,
+// without converting it: extended precision ends near 1.19e4932 (and
+// 1e-4951), and any number from 1e309 on is too large for a double anyway.
+constexpr long kHugeExponent = 4900;
 
 // The decimal exponent of the first significant digit of the number in
 // [p, end) (0 for 1.5, -2 for 0.01, 400 for 1e400); LONG_MIN for zero.

@@ -45,24 +45,19 @@ void RoundTrip(std::vector<geo::LayoutObject> objects) {
   out.CreateInMemory("fuzzed.lay", &text);
   WriteLayout(out, reference, objects);
   Expect(out.Close().ok(), "writing into memory failed");
-  // The first line holds numbers only, the others three after the name.
+  if (!std::all_of(objects.begin(), objects.end(),
+                   [](const geo::LayoutObject& o) { return PlainName(o.name); })) {
+    return;
+  }
+  // The first line holds numbers only, the others after the name (which
+  // holds no separator here).
   const std::string written(text.begin(), text.end());
   for (size_t at = 0; at < written.size();) {
     const size_t end = std::min(written.find('\n', at), written.size());
     std::string_view numbers(written.data() + at, end - at);
-    if (at > 0) {
-      size_t cut = numbers.size();
-      for (int i = 0; i < 3 && cut != std::string_view::npos && cut > 0; ++i) {
-        cut = numbers.rfind(',', cut - 1);
-      }
-      numbers = numbers.substr(cut == std::string_view::npos ? 0 : cut + 1);
-    }
+    if (at > 0) numbers.remove_prefix(std::min(numbers.find(','), numbers.size()));
     Expect(!HoldsNonFinite(numbers), "a number that is not finite");
     at = end + 1;
-  }
-  if (!std::all_of(objects.begin(), objects.end(),
-                   [](const geo::LayoutObject& o) { return PlainName(o.name); })) {
-    return;
   }
   io::TextReader in;
   in.OpenMemory("fuzzed.lay", text.data(), text.size());

@@ -26,10 +26,9 @@ void CheckMission(const std::vector<uint8_t>& bytes, const std::string& title,
   const std::string text(bytes.begin(), bytes.end());
   Expect(Count(text, "\n") == Count(text, "\r\n"), "a line end without its CR");
   // The title is written as it stands: one with a line feed may add
-  // headers and lines of its own. Names never hold one (the layout's lines
-  // end there).
+  // headers of its own. Names never hold one (the layout's lines end there).
   if (title.find('\n') != std::string::npos) return;
-  // The lines of positions hold numbers only.
+  // The lines of positions hold numbers only (and the title no line of its own).
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line(text.data() + at, end - at);
