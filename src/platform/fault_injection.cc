@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -35,6 +36,7 @@ int CountCall(Hook& hook, Call call, const char* path) {
   if (call != hook.plan.call || hook.plan.nth == 0) return 0;
   const bool fails = n == hook.plan.nth || (hook.plan.persistent && n > hook.plan.nth);
   if (!fails) return 0;
+  if (hook.plan.kill) std::_Exit(kKilledAtFault);
   if (path) hook.faulted_paths.emplace_back(path);
   return hook.plan.error;
 }

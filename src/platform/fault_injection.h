@@ -35,7 +35,12 @@ struct FaultPlan {
   uint64_t nth = 1;         // the first call after arming is call 1; 0 fails none
   int error = 0;            // the errno the call fails with
   bool persistent = false;  // every later call of the kind fails too, as on a full disk
+  // Instead of failing, the call ends the process on the spot, before it
+  // is made (std::_Exit with kKilledAtFault): a crash at exactly that point,
+  // for tests that run the operation in a child process.
+  bool kill = false;
 };
+inline constexpr int kKilledAtFault = 86;
 
 // Arms the hook (replacing an armed plan) and starts counting calls anew.
 void ArmFault(const FaultPlan& plan);

@@ -52,6 +52,13 @@ std::string BaseName(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return os::IsSeparator(dir.back()) ? dir + name : dir + os::kSeparator + name;
+}
+
+std::string ResolvedPath(const std::string& path) { return os::ResolvePath(path); }
+
 namespace {
 
 // A replacement is synced before the rename: its data goes to the disk

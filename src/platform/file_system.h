@@ -21,6 +21,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // The directory part of a path ("." without one) and the name after it.
 std::string DirectoryOf(const std::string& path);
 std::string BaseName(const std::string& path);
+// `name` in the directory `dir`, with the system's separator.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// The path with links and "." / ".." resolved; the path itself on failure.
+std::string ResolvedPath(const std::string& path);
 
 // Fails with kReadOnly when the file may not be written: its mode has no
 // write bit (even for root, as a read-only attribute would), or the system
