@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "geo/layout_object.h"
 #include "platform/status.h"
 
 namespace kestav {
@@ -18,5 +20,9 @@ Status Lay2Gob(const std::string& layout_file, const std::string& gob_file);
 // point of layout_a, whatever the objects.
 Status Lays2Gob(const std::string& layout_a, const std::string& layout_b,
                 const std::string& gob_file);
+
+// A gob file named `name` holding one object record for each object.
+Status WriteObjectsGob(const std::string& gob_file, const std::string& name,
+                       const std::vector<geo::LayoutObject>& objects);
 
 }  // namespace kestav

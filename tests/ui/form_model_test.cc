@@ -117,6 +117,8 @@ TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
 
 TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
   const std::string kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
+  const std::string not_recorded =
+      "taken out; A.gsl is not in the record, so no earlier version was known";
   struct Case {
     const char* what;
     bool add;
@@ -124,14 +126,20 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
     std::string report;
     std::vector<std::string> velk_after;
   } cases[] = {
-      {"add two of three", true, {"0a0001.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
-       "2 gob files processed\n\n8 gob areas inserted" + kept,
-       {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob", "b00002.gob",
-        "b00003.gob", "b00004.gob", "b00005.gob"}},
-      // Every gob of a selected library counts, found in velk.gsl or not.
+      // The gob that Add replaces is named, and kept for Remove.
+      {"add two of three", true, {"0a0001.gob", "0a0002.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
+       "2 gob files processed\n\n8 gob areas inserted" + kept +
+           "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed",
+       {"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob",
+        "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"}},
+      // Every gob of a selected library counts, found in velk.gsl or not. A
+      // library that velk.gsl has no record of comes out as it always did.
       {"remove, one library absent", false,
        {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"},
-       {"A.gsl", "C.gsl"}, "2 gob files processed\n\n5 gob areas removed" + kept,
+       {"A.gsl", "C.gsl"},
+       "2 gob files processed\n\n5 gob areas removed" + kept +
+           "\n\na00001.gob: " + not_recorded + "\na00002.gob: " + not_recorded +
+           "\na00003.gob: " + not_recorded,
        {"0a0001.gob", "b00001.gob"}},
       {"nothing selected", true, {"0a0001.gob"}, {},
        "0 gob files processed\n\n0 gob areas inserted", {"0a0001.gob"}},
@@ -139,6 +147,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(Path("velk.gsl.bak"));
+    std::filesystem::remove_all(Path("velk.gsl.kestav"));
     Write("velk.gsl", c.velk_before);
     Write("A.gsl", {"a00001.gob", "a00002.gob", "a00003.gob"});
     Write("B.gsl", {"b00001.gob", "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"});

@@ -25,6 +25,17 @@ void EraseLayer(std::vector<std::string>* layers, const std::string& file) {
                 layers->end());
 }
 
+// The top of the stack is another program's version with the incoming
+// bytes, and what lies beneath it can come back.
+bool OwnOutsideVersion(const Stack& stack, const Block& incoming, const Record& record) {
+  if (stack.size() < 2) return false;
+  const Version& top = stack.back();
+  if (top.origin != Origin::kOutside || top.taken_out || !(top.block == incoming)) return false;
+  const Version& beneath = stack[stack.size() - 2];
+  const Block back = beneath.origin == Origin::kUnknown ? Block{} : Expected({beneath});
+  return !back.present || !beneath.store.empty() || !record.StoreOf(back).empty();
+}
+
 }  // namespace
 
 std::string VersionPhrase(const Version& v) {
@@ -103,6 +114,22 @@ void Planner::AddName(const std::string& file, const SourceGob& gob) {
     it->second.push_back({Origin::kOutside, "", cur, "", false});
   }
   Stack& stack = it->second;
+  if (OwnOutsideVersion(stack, gob.block, record_)) {
+    // Another program put in this very gob (a merge through the exports,
+    // say, or before a clean copy seeded the record): it is this layer's
+    // own, and what it replaced comes back when the layer goes.
+    stack.pop_back();
+    Version& beneath = stack.back();
+    if (beneath.store.empty() && beneath.block.present) beneath.store = record_.StoreOf(beneath.block);
+    Note(GobNote::Kind::kReplaced, name, file,
+         "the gob in place has the same bytes; " + VersionPhrase(beneath) +
+             " is kept and comes back when " + file + " is removed",
+         beneath.origin == Origin::kLayer ? beneath.layer : "");
+    ++replaced_;
+    stack.push_back({Origin::kLayer, file, gob.block, "", false});
+    library_[name] = gob.block;
+    return;
+  }
   Version& under = stack.back();
   if (under.origin == Origin::kLayer && SameLibraryFile(under.layer, file)) {
     // Its old version could not come out: the new one takes its place.
@@ -157,6 +184,7 @@ void Planner::RemoveName(const std::string& file, const std::string& name, bool 
     DropIfDone(name);
     return;
   }
+  if (stack[at - 1].store.empty()) stack[at - 1].store = record_.StoreOf(stack[at - 1].block);
   const Version& mine = stack[at];
   const Version& beneath = stack[at - 1];
   const bool in_place = mine.taken_out ? !cur.present : cur == mine.block;

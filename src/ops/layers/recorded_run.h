@@ -64,6 +64,10 @@ class RecordedRun {
   Status State(const std::set<std::string>& names, LibraryState* state);
   std::set<std::string> SourceNames() const;
 
+  // Takes the record's bases from a clean copy of the library (SeedBase,
+  // layers_view.h) and saves the record.
+  Status SeedFrom(OpenedContainer& clean);
+
   // Writes what the plan says, in order; fills report's status, counts,
   // notes and failed_whole.
   void Execute(Plan plan, Operation operation, const std::string& file,

@@ -1,0 +1,109 @@
+#include "cli/layer_notes.h"
+
+#include <map>
+#include <set>
+
+#include "container/entry_read.h"
+#include "ops/library_check.h"
+#include "platform/display_text.h"
+#include "platform/file_system.h"
+
+namespace kestav::cli {
+
+namespace {
+
+constexpr size_t kNamesShown = 10;
+
+bool IsWarning(GobNote::Kind kind) {
+  return kind == GobNote::Kind::kLeft || kind == GobNote::Kind::kOwnInPlace;
+}
+
+std::string More(size_t more, const std::string& library) {
+  return "and " + std::to_string(more) + " more (gsltool layers " + Shortened(library) + ")";
+}
+
+std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
+
+}  // namespace
+
+void ShowLayerNotes(const Session& session, const std::string& library, const BatchReport& report) {
+  for (const std::string& notice : report.notices) session.WarnAt(library, 0, notice);
+  std::map<GobNote::Kind, size_t> shown;
+  for (const GobNote& note : report.notes) {
+    size_t& n = shown[note.kind];
+    if (++n > kNamesShown) continue;
+    const std::string line = PrintableName(note.gob) + ": " + note.text;
+    if (IsWarning(note.kind)) {
+      session.WarnAt(library, 0, line);
+    } else {
+      session.Report("  " + line);
+    }
+  }
+  for (const auto& [kind, n] : shown) {
+    if (n <= kNamesShown) continue;
+    if (IsWarning(kind)) {
+      session.WarnAt(library, 0, More(n - kNamesShown, library));
+    } else {
+      session.Report("  " + More(n - kNamesShown, library));
+    }
+  }
+}
+
+namespace {
+
+// What happens to one name, as a dry run says it.
+std::string Action(DryRunVerb verb, const layers::PendingGob& gob, bool in_source) {
+  const bool before = gob.before.present, after = gob.after.present;
+  if (verb == DryRunVerb::kMerge && in_source) return before ? "replace" : "add";
+  if (!before && after) return "add";
+  if (before && !after) return "remove";
+  if (before && !(gob.before == gob.after)) return "put back";
+  return before ? "leave" : "absent";
+}
+
+}  // namespace
+
+int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& source,
+               const std::string& library, bool with_record) {
+  const layers::DryRun run = verb == DryRunVerb::kMerge
+                                 ? layers::DryRunMerge(source, library, with_record)
+                                 : layers::DryRunSplit(source, library, with_record);
+  const BatchReport& r = run.report;
+  if (r.failed_whole) return session.Fail(r.status);
+  for (const std::string& notice : r.notices) session.WarnAt(library, 0, notice);
+  std::set<std::string> in_source;
+  for (int32_t i = 0, n = ReadEntryCount(source); i < n && i < (1 << 24); ++i) {
+    char name[21] = {};
+    ReadEntryName(i, source, name);
+    in_source.insert(name);
+  }
+  std::map<std::string, std::string> texts;
+  for (const GobNote& note : r.notes) texts[note.gob] = note.text;
+  std::map<std::string, int> actions;
+  std::vector<std::string> lines;
+  for (const layers::PendingGob& gob : run.gobs) {
+    const std::string action = Action(verb, gob, in_source.count(gob.name) > 0);
+    ++actions[action];
+    std::string line = "  " + action + std::string(9 - std::min<size_t>(action.size(), 8), ' ') +
+                       PrintableName(gob.name);
+    if (texts.count(gob.name)) line += ": " + texts[gob.name];
+    lines.push_back(line);
+  }
+  std::string counts;
+  for (const auto& [action, n] : actions) {
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + action;
+  }
+  const std::string what = verb == DryRunVerb::kMerge ? "merge would put " : "split would take ";
+  session.Report(what + Gobs(r.count) + " of " + Shortened(fs::BaseName(source)) +
+                 (verb == DryRunVerb::kMerge ? " into " : " out of ") + Shortened(library) +
+                 (counts.empty() ? "" : " (" + counts + ")") + "; nothing was changed");
+  for (const std::string& line : lines) session.Report(line);
+  if (!with_record && verb == DryRunVerb::kMerge && actions.count("replace")) {
+    session.Report("  (" + Shortened(library) +
+                   " keeps no record of layers: the gobs it replaces would be lost; "
+                   "merge --layers keeps them)");
+  }
+  return session.Finish(r.status);
+}
+
+}  // namespace kestav::cli
