@@ -14,8 +14,9 @@ namespace {
 
 constexpr char kStagedPrefix[] = ".staged-";
 
-// Removes what writers that were killed before their rename left in `dir`.
-void RemoveDeadWritersFiles(const std::string& dir) {
+}  // namespace
+
+void RemoveAbandonedStagedFiles(const std::string& dir) {
   const std::string prefix = kStagedPrefix;
   for (const std::string& name : os::ListDirectory(dir)) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -27,8 +28,6 @@ void RemoveDeadWritersFiles(const std::string& dir) {
     if (os::StatPath(path, false, &info) == 0 && info.is_regular) os::Unlink(path);
   }
 }
-
-}  // namespace
 
 StagedFile::~StagedFile() { Abandon(); }
 
@@ -44,7 +43,7 @@ void StagedFile::Abandon() {
 Status StagedFile::Begin(const std::string& dir) {
   Abandon();
   dir_ = dir;
-  RemoveDeadWritersFiles(dir);
+  RemoveAbandonedStagedFiles(dir);
   const std::string stem = dir + os::kSeparator + kStagedPrefix +
                            std::to_string(os::ProcessId()) + "-";
   Status s;

@@ -43,6 +43,9 @@ class StagedFile {
   int own_file_ = -1;  // own_files.h handle of temp_
 };
 
+// Removes the staged files in `dir` of writers that no longer run.
+void RemoveAbandonedStagedFiles(const std::string& dir);
+
 // A directory, made with the permissions any new directory gets when it is
 // missing. Fails when the name is taken by something else.
 Status MakeDirectory(const std::string& path);

@@ -55,3 +55,19 @@ std::map<std::string, Bytes> ReadTree(const std::string& dir) {
 }
 
 }  // namespace kestav::testing
+
+namespace kestav::testing {
+
+void LayTree(const std::string& dir, const std::map<std::string, Bytes>& files) {
+  namespace stdfs = std::filesystem;
+  for (const auto& [path, bytes] : ReadTree(dir)) {
+    if (!files.count(path)) stdfs::remove(stdfs::path(dir) / path);
+  }
+  for (const auto& [path, bytes] : files) {
+    const stdfs::path full = stdfs::path(dir) / path;
+    stdfs::create_directories(full.parent_path());
+    if (ReadBytes(full.string()) != bytes || !stdfs::exists(full)) WriteBytes(full.string(), bytes);
+  }
+}
+
+}  // namespace kestav::testing

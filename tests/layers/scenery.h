@@ -37,5 +37,8 @@ std::map<std::string, HeldGob> HeldGobs(const Bytes& library);
 // Every regular file under dir, by its path relative to dir ("a/b"), lock
 // files and the scratch folders ("scratch", "tmp") left out.
 std::map<std::string, Bytes> ReadTree(const std::string& dir);
+// Makes dir hold exactly `files` (paths relative to dir), leaving the
+// scratch folders and lock files alone.
+void LayTree(const std::string& dir, const std::map<std::string, Bytes>& files);
 
 }  // namespace kestav::testing

@@ -141,7 +141,8 @@ void Planner::AddName(const std::string& file, const SourceGob& gob) {
   }
   if (cur.present && under.origin != Origin::kUnknown && under.store.empty()) {
     under.store = record_.StoreOf(cur);
-    if (under.store.empty()) {
+    // Only the library's bytes as they are now can be kept.
+    if (under.store.empty() && start_[name] == cur) {
       under.store = kThisOperationsStore;
       const bool kept = std::any_of(keep_.begin(), keep_.end(),
                                     [&](const KeepItem& k) { return k.block == cur; });
@@ -216,7 +217,7 @@ void Planner::RemoveName(const std::string& file, const std::string& name, bool 
     library_[name] = target;
   }
   stack.erase(stack.begin() + static_cast<ptrdiff_t>(at));
-  DropIfDone(name);
+  if (!quiet) DropIfDone(name);  // quiet: the layer puts the name in again at once
 }
 
 // A stack with no layer left goes when the library holds its base (or the

@@ -28,6 +28,8 @@ std::string RecordFolder::StorePath(const std::string& store) const { return fs:
 
 bool RecordFolder::Exists() const { return fs::FileExists(RecordPath()); }
 
+bool RecordFolder::FolderExists() const { return fs::FileExists(dir_); }
+
 Status RecordFolder::Load(Record* record, bool* exists) const {
   *record = Record();
   *exists = Exists();
@@ -58,6 +60,7 @@ Status RecordFolder::Save(const Record& record) const {
 }
 
 void RecordFolder::RemoveUnused(const Record& record) const {
+  fs::RemoveAbandonedStagedFiles(dir_);
   const std::vector<std::string> used = record.StoreFiles();
   bool removed = false;
   for (const std::string& name : fs::FilesIn(dir_)) {

@@ -25,6 +25,9 @@ class RecordFolder {
 
   // True when the library has a record (a record file, damaged or not).
   bool Exists() const;
+  // True when the folder is there, with a record or without (an Add that
+  // was cut short before its first record was written).
+  bool FolderExists() const;
   // Reads the record. Without one, *record is empty and *exists false. A
   // record that cannot be read or is damaged fails, naming the file.
   Status Load(Record* record, bool* exists) const;

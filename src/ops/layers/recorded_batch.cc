@@ -141,6 +141,21 @@ DryRun WithoutRecord(BatchReport report, const Plan& plan) {
 
 bool HasRecord(const std::string& library) { return RecordFolder(library).Exists(); }
 
+Status TidyRecord(const std::string& library, std::vector<std::string>* notices) {
+  notices->clear();
+  const RecordFolder folder(library);
+  if (!folder.FolderExists()) return Status::Ok();
+  fs::LibraryLock lock;
+  Status s = lock.Acquire(library, LockWait());
+  RecordedRun run(library, /*dry_run=*/false);
+  if (s.ok()) s = run.Open();
+  if (s.ok()) {
+    *notices = run.notices();
+    folder.RemoveUnused(run.record());
+  }
+  return s;
+}
+
 BatchReport RecordedMerge(const std::string& source, const std::string& library,
                           const BatchProgress& progress) {
   return Merge(source, library, progress, false, nullptr);

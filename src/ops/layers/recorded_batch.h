@@ -38,6 +38,12 @@ BatchReport RecordedMerge(const std::string& source, const std::string& library,
 BatchReport RecordedSplit(const std::string& source, const std::string& library,
                           const BatchProgress& progress = {});
 
+// Settles an interrupted operation of the library's record, if any, and
+// removes what the record no longer refers to, under the library's lock:
+// what any change through the record does first. Notices say what was
+// settled. Nothing happens to a library without a record.
+Status TidyRecord(const std::string& library, std::vector<std::string>* notices);
+
 // What RecordedMerge and RecordedSplit would do, changing nothing: no file
 // is written or made, not even the lock file. report has the counts and,
 // with_record, the notes; gobs says what each name touched shows before and

@@ -125,6 +125,7 @@ Status RecordedRun::State(const std::set<std::string>& names, LibraryState* stat
       if (!s.ok()) return Status(s.fault(), library_path_, s.error_number(), s.detail());
     }
     (*state)[name] = block;
+    hashed_[name] = block;
   }
   return Status::Ok();
 }
@@ -139,6 +140,12 @@ Status RecordedRun::KeepBlocks(Plan* plan) {
   for (const KeepItem& k : plan->keep) {
     auto it = library_.first.find(k.name);
     if (it == library_.first.end()) return Status(Fault::kGobNotFound, library_path_, 0, k.name);
+    // Only what the library was read to hold is kept under its hash.
+    auto held = hashed_.find(k.name);
+    if (held == hashed_.end() || !(held->second == k.block)) {
+      return Status(Fault::kNothingDone, library_path_, 0,
+                    "the record's plan does not match " + k.name + "; nothing was changed");
+    }
     items.push_back({k.name, k.block, &library_.file, it->second->dataOffset});
   }
   Status s = fs::MakeDirectory(folder_.dir());

@@ -99,6 +99,7 @@ class RecordedRun {
   std::vector<std::string> entry_names_;
   std::vector<SourceGob> gobs_;
   std::vector<std::string> notices_;
+  LibraryState hashed_;  // what State() found the library to hold
   KeptBlocks kept_;
 };
 
