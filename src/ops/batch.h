@@ -22,7 +22,8 @@ struct GobNote {
     kOwnInPlace,  // an Add found its own bytes in place: no earlier version is known
     kPutBack,     // a Remove put back the gob that the Add had replaced
     kTakenOut,    // a Remove took a gob out with no earlier version to put back
-    kLeft,        // a Remove left a gob as it is; text says why
+    kLaterHolds,  // a Remove left a gob that a later custom library put in
+    kLeft,        // a Remove left a gob that it should have changed; text says why
   };
   Kind kind = Kind::kReplaced;
   std::string gob;

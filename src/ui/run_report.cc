@@ -67,6 +67,7 @@ void RunReport::AddNote(const GobNote& note) {
     case GobNote::Kind::kOwnInPlace: kind = Kind::kOwnInPlace; break;
     case GobNote::Kind::kPutBack: kind = Kind::kPutBack; break;
     case GobNote::Kind::kTakenOut: kind = Kind::kTakenOut; break;
+    case GobNote::Kind::kLaterHolds: kind = Kind::kLaterHolds; break;
     case GobNote::Kind::kLeft: kind = Kind::kLeft; break;
   }
   gob_lines_[kind].push_back(note.gob + ": " + text);

@@ -39,7 +39,7 @@ class RunReport {
 
  private:
   // The kinds of gob lines, in the order the report gives them.
-  enum class Kind { kReplaced, kBothHold, kOwnInPlace, kPutBack, kTakenOut, kLeft };
+  enum class Kind { kReplaced, kBothHold, kOwnInPlace, kPutBack, kTakenOut, kLaterHolds, kLeft };
 
   std::string Reason(const Status& status) const;
   void AddNote(const GobNote& note);

@@ -100,7 +100,7 @@ TEST(PlannerTest, RemoveDecidesFromTheStackAndTheLibrary) {
       {"on top, new: taken out", {Base(Block{}), Layer("a.gsl", B(2))}, B(2), true,
        Edit::Kind::kRemove, GobNote::Kind::kReplaced, false},
       {"a later layer holds it", {Base(B(1)), Layer("a.gsl", B(2), kStore), Layer("b.gsl", B(3))},
-       B(3), true, Edit::Kind::kMergeEntry, GobNote::Kind::kLeft, false},
+       B(3), true, Edit::Kind::kMergeEntry, GobNote::Kind::kLaterHolds, false},
       {"changed by another program", {Base(B(1)), Layer("a.gsl", B(2))}, B(9), true,
        Edit::Kind::kMergeEntry, GobNote::Kind::kLeft, false},
       {"what it replaced cannot be read", {Base(B(1)), Layer("a.gsl", B(2))}, B(2), false,

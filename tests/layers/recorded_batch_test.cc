@@ -88,7 +88,8 @@ TEST_F(RecordedBatchTest, LayersComeOutInAnyOrder) {
   // beneath a.gsl's.
   const BatchReport a_out = RecordedSplit(Path("a.gsl"), Lib());
   ASSERT_TRUE(a_out.status.ok());
-  EXPECT_EQ(Names(a_out, GobNote::Kind::kLeft), (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
+  EXPECT_EQ(Names(a_out, GobNote::Kind::kLaterHolds),
+            (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
   EXPECT_EQ(HeldGobs(ReadBytes(Lib())).at("1e0631.gob").block, Pattern(64, 20));
   ASSERT_TRUE(RecordedSplit(Path("b.gsl"), Lib()).status.ok());
   EXPECT_EQ(Held(), HeldGobs(original_));

@@ -180,7 +180,8 @@ void Planner::RemoveName(const std::string& file, const std::string& name, bool 
   if (at + 1 < stack.size()) {
     // A later version holds the name: it stays, and gives back what is
     // beneath it when it goes.
-    note(GobNote::Kind::kLeft, "left as it is: " + Holder(stack.back()) + " put it in later");
+    note(stack.back().origin == Origin::kLayer ? GobNote::Kind::kLaterHolds : GobNote::Kind::kLeft,
+         "left as it is: " + Holder(stack.back()) + " put it in later");
     stack.erase(stack.begin() + static_cast<ptrdiff_t>(at));
     DropIfDone(name);
     return;
