@@ -89,9 +89,14 @@ int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& sourc
     if (texts.count(gob.name)) line += ": " + texts[gob.name];
     lines.push_back(line);
   }
+  // As merge and split report what they did.
+  constexpr std::pair<const char*, const char*> kCounted[] = {
+      {"replace", "replaced"}, {"add", "added"},       {"remove", "removed"},
+      {"put back", "put back"}, {"leave", "left as they are"}, {"absent", "not present"}};
   std::string counts;
-  for (const auto& [action, n] : actions) {
-    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + action;
+  for (const auto& [action, done] : kCounted) {
+    if (!actions.count(action)) continue;
+    counts += (counts.empty() ? "" : ", ") + std::to_string(actions[action]) + " " + done;
   }
   const std::string what = verb == DryRunVerb::kMerge ? "merge would put " : "split would take ";
   session.Report(what + Gobs(r.count) + " of " + Shortened(fs::BaseName(source)) +

@@ -21,13 +21,14 @@ using layers::Origin;
 using layers::Version;
 using Json = nlohmann::ordered_json;
 
-std::string OriginText(Origin origin) {
+// As the record file names them (docs/layers.md), or for a table.
+std::string OriginText(Origin origin, bool for_table = false) {
   switch (origin) {
     case Origin::kBefore: return "before records";
     case Origin::kOriginal: return "original";
     case Origin::kUnknown: return "unknown";
     case Origin::kLayer: return "layer";
-    case Origin::kOutside: return "another program";
+    case Origin::kOutside: return for_table ? "another program" : "outside";
   }
   return "?";
 }
@@ -66,7 +67,7 @@ void PrintJson(const std::string& library, const LayersView& view) {
 }
 
 std::string VersionName(const Version& v) {
-  return v.origin == Origin::kLayer ? PrintableName(v.layer) : OriginText(v.origin);
+  return v.origin == Origin::kLayer ? PrintableName(v.layer) : OriginText(v.origin, true);
 }
 
 std::vector<std::string> BlockCells(const Block& b) {
@@ -79,6 +80,10 @@ std::vector<std::string> BlockCells(const Block& b) {
 void PrintText(const std::string& library, const LayersView& view) {
   if (!view.exists) {
     Print(Shortened(library) + " keeps no record of layers (merge --layers starts one)\n");
+    return;
+  }
+  if (view.layers.empty() && view.gobs.empty()) {
+    Print(Shortened(library) + ": no layers in its record\n");
     return;
   }
   std::string head = Shortened(library) + ": " + std::to_string(view.layers.size()) +
