@@ -223,7 +223,7 @@ class UsageTest(GsltoolTest):
 
     VERBS = ["get", "add", "remove", "empty", "gob2lay", "lay2gob", "lays2gob", "lay2mis",
              "extract-layout", "extract-mission", "extract-mission-head", "insert-layout",
-             "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list",
+             "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list", "layers",
              "list", "check", "show", "plot", "diff"]
 
     def test_usage_errors(self):
