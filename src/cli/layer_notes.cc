@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "container/entry_read.h"
+#include "ops/input_kind.h"
 #include "ops/library_check.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
@@ -63,6 +63,34 @@ std::string Action(DryRunVerb verb, const layers::PendingGob& gob, bool in_sourc
 
 }  // namespace
 
+namespace {
+
+// The names the custom library holds; none when it cannot be read (a
+// recorded layer whose file is gone).
+std::set<std::string> SourceNames(const std::string& source) {
+  gsl::Directory dir;
+  std::set<std::string> names;
+  if (CheckContainer(source, &dir).ok()) {
+    for (const gsl::GslDirEntry& e : dir.entries) names.emplace(e.Name());
+  }
+  return names;
+}
+
+// "1 replaced, 2 added", as merge and split report what they did.
+std::string CountsText(const std::map<std::string, int>& actions) {
+  constexpr std::pair<const char*, const char*> kCounted[] = {
+      {"replace", "replaced"}, {"add", "added"},       {"remove", "removed"},
+      {"put back", "put back"}, {"leave", "left as they are"}, {"absent", "not present"}};
+  std::string counts;
+  for (const auto& [action, done] : kCounted) {
+    if (!actions.count(action)) continue;
+    counts += (counts.empty() ? "" : ", ") + std::to_string(actions.at(action)) + " " + done;
+  }
+  return counts;
+}
+
+}  // namespace
+
 int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& source,
                const std::string& library, bool with_record) {
   const layers::DryRun run = verb == DryRunVerb::kMerge
@@ -71,12 +99,7 @@ int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& sourc
   const BatchReport& r = run.report;
   if (r.failed_whole) return session.Fail(r.status);
   for (const std::string& notice : r.notices) session.WarnAt(library, 0, notice);
-  std::set<std::string> in_source;
-  for (int32_t i = 0, n = ReadEntryCount(source); i < n && i < (1 << 24); ++i) {
-    char name[21] = {};
-    ReadEntryName(i, source, name);
-    in_source.insert(name);
-  }
+  const std::set<std::string> in_source = SourceNames(source);
   std::map<std::string, std::string> texts;
   for (const GobNote& note : r.notes) texts[note.gob] = note.text;
   std::map<std::string, int> actions;
@@ -89,21 +112,14 @@ int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& sourc
     if (texts.count(gob.name)) line += ": " + texts[gob.name];
     lines.push_back(line);
   }
-  // As merge and split report what they did.
-  constexpr std::pair<const char*, const char*> kCounted[] = {
-      {"replace", "replaced"}, {"add", "added"},       {"remove", "removed"},
-      {"put back", "put back"}, {"leave", "left as they are"}, {"absent", "not present"}};
-  std::string counts;
-  for (const auto& [action, done] : kCounted) {
-    if (!actions.count(action)) continue;
-    counts += (counts.empty() ? "" : ", ") + std::to_string(actions[action]) + " " + done;
-  }
-  const std::string what = verb == DryRunVerb::kMerge ? "merge would put " : "split would take ";
-  session.Report(what + Gobs(r.count) + " of " + Shortened(fs::BaseName(source)) +
-                 (verb == DryRunVerb::kMerge ? " into " : " out of ") + Shortened(library) +
-                 (counts.empty() ? "" : " (" + counts + ")") + "; nothing was changed");
+  const std::string counts = CountsText(actions);
+  const bool merge = verb == DryRunVerb::kMerge;
+  session.Report((merge ? "merge would put " : "split would take ") + Gobs(r.count) + " of " +
+                 Shortened(fs::BaseName(source)) + (merge ? " into " : " out of ") +
+                 Shortened(library) + (counts.empty() ? "" : " (" + counts + ")") +
+                 "; nothing was changed");
   for (const std::string& line : lines) session.Report(line);
-  if (!with_record && verb == DryRunVerb::kMerge && actions.count("replace")) {
+  if (!with_record && merge && actions.count("replace")) {
     session.Report("  (" + Shortened(library) +
                    " keeps no record of layers: the gobs it replaces would be lost; "
                    "merge --layers keeps them)");

@@ -31,6 +31,13 @@ std::string ResolvedPath(const std::string& path);
 // refuses write access.
 Status CheckWritable(const std::string& path);
 
+// The end of writing a new file that is to be renamed into place: syncs it,
+// checks that it holds exactly `expected_length` bytes, gives it the
+// permissions (and, for root, the owner) of `permissions_of` when that file
+// exists, and closes it. The first failure, naming `shown`.
+Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
+                     const std::string& permissions_of, const std::string& shown);
+
 // Replaces an existing file as one step: the new content goes to a fresh file
 // beside it, which is synced, given the old file's permissions and renamed
 // over it. A crash leaves either the old or the new file. A symbolic link is

@@ -64,17 +64,7 @@ Status StagedFile::Commit(const std::string& name, uint64_t expected_length,
                           const std::string& permissions_of) {
   const std::string path = dir_ + os::kSeparator + name;
   if (temp_.empty()) return Status(Fault::kWriteFailed, path, EBADF);
-  Status s = writer_.Sync();
-  os::FileInfo info;
-  if (s.ok() && os::Stat(writer_.handle(), &info) == 0 && info.size != expected_length) {
-    s = Status(Fault::kWriteFailed, path, 0,
-               "came out " + std::to_string(info.size) + " bytes long, not " +
-                   std::to_string(expected_length));
-  }
-  if (s.ok() && !permissions_of.empty() && FileExists(permissions_of)) {
-    os::CopyPermissions(writer_.handle(), permissions_of);
-  }
-  KeepFirst(s, writer_.Close());
+  Status s = FinishNewFile(writer_, expected_length, permissions_of, path);
   if (s.ok()) {
     if (int err = os::Rename(temp_, path)) s = Status(Fault::kWriteFailed, path, err);
   }

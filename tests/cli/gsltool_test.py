@@ -25,8 +25,10 @@ GSLTOOL = None  # set from the command line
 class GsltoolTest(unittest.TestCase):
     """Runs gsltool in a fresh directory with a private temporary directory."""
 
+    TEMP_ROOT = None  # where the directories are made; None: the system's default
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="gsltool-test-")
+        self.dir = tempfile.mkdtemp(prefix="gsltool-test-", dir=self.TEMP_ROOT)
         self.addCleanup(shutil.rmtree, self.dir, True)
         scratch = os.path.join(self.dir, "tmp")
         os.mkdir(scratch)

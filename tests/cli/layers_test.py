@@ -23,12 +23,11 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from gsl_bytes import MAGIC, container, record
+import gsltool_test
+from gsl_bytes import container
 
-GSLTOOL = None
 EXAMPLE = None
 
 
@@ -144,33 +143,13 @@ def orders(libraries):
             yield perm
 
 
-class LayersTest(unittest.TestCase):
-    def setUp(self):
-        # Memory-backed where the machine has it: every step syncs what it
-        # writes, and the orders are many.
-        shm = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
-        self.dir = tempfile.mkdtemp(prefix="gsltool-layers-", dir=shm)
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        scratch = os.path.join(self.dir, "tmp")
-        os.mkdir(scratch)
-        self.env = dict(os.environ, TEMP=scratch, TMP="", TMPDIR="")
+class LayersTest(gsltool_test.GsltoolTest):
+    # Memory-backed where the machine has it: every step syncs what it
+    # writes, and the orders are many.
+    TEMP_ROOT = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_tool(self, *args):
-        return subprocess.run([GSLTOOL, *args], cwd=self.dir, env=self.env, capture_output=True,
-                              text=True, timeout=120, errors="replace")
-
-    def ok(self, *args):
+    def run_ok(self, *args):
+        """Runs a command that must succeed; its warnings are the caller's to check."""
         r = self.run_tool(*args)
         self.assertEqual(r.returncode, 0, f"gsltool {' '.join(args)}: {r.stderr}")
         return r
@@ -190,7 +169,7 @@ class LayersTest(unittest.TestCase):
         return files
 
     def layers_json(self):
-        doc = json.loads(self.ok("layers", "--json", "velk.gsl").stdout)
+        doc = json.loads(self.ok("layers", "--json", "velk.gsl"))
         for gob in doc["gobs"]:
             for v in gob["versions"]:
                 del v["kept"], v["taken_out"]
@@ -223,8 +202,7 @@ class OrdersTest(LayersTest):
                 before = self.snapshot()
                 self.ok(*args, "--dry-run")
                 self.assertEqual(self.snapshot(), before, f"{where}: the dry run changed a file")
-            r = self.ok(*args)
-            self.assertEqual(r.stderr, "", where)
+            self.ok(*args)
             model.add(lib) if op == "add" else model.remove(lib)
             self.assertEqual(self.layers_json(), model.expected_layers(), where)
             self.assertEqual(gobs_of(self.read("velk.gsl")), model.library, where)
@@ -255,29 +233,28 @@ class ReportsTest(LayersTest):
                                         for n, g in custom_gobs("A.gsl").items()]))
 
     def test_merge_names_what_it_replaced_and_split_what_it_put_back(self):
-        r = self.ok("merge", "--layers", "A.gsl", "velk.gsl")
-        self.assertEqual(r.stdout.splitlines(), [
+        out = self.ok("merge", "--layers", "A.gsl", "velk.gsl")
+        self.assertEqual(out.splitlines(), [
             "5 gobs merged into velk.gsl (2 replaced, 3 added)",
             "  1e0631.gob: the earlier gob is kept and comes back when A.gsl is removed",
             "  1e0632.gob: the earlier gob is kept and comes back when A.gsl is removed"])
-        r = self.ok("split", "A.gsl", "velk.gsl")
-        self.assertEqual(r.stdout.splitlines(), [
+        out = self.ok("split", "A.gsl", "velk.gsl")
+        self.assertEqual(out.splitlines(), [
             "5 gobs split from velk.gsl (3 removed, 2 put back, 0 left as they are)",
             "  1e0631.gob: put back the earlier gob",
             "  1e0632.gob: put back the earlier gob"])
-        self.assertEqual(r.stderr, "")
 
     def test_a_dry_run_says_what_would_happen(self):
-        r = self.ok("merge", "--dry-run", "A.gsl", "velk.gsl")
-        self.assertIn("merge would put 5 gobs of A.gsl into velk.gsl", r.stdout)
-        self.assertIn("  replace  1e0631.gob\n", r.stdout)
-        self.assertIn("keeps no record of layers", r.stdout)
+        out = self.ok("merge", "--dry-run", "A.gsl", "velk.gsl")
+        self.assertIn("merge would put 5 gobs of A.gsl into velk.gsl (2 replaced, 3 added)", out)
+        self.assertIn("  replace  1e0631.gob\n", out)
+        self.assertIn("keeps no record of layers", out)
         self.assertFalse(os.path.exists(self.path("velk.gsl.kestav")))
         self.assertFalse(os.path.exists(self.path(".velk.gsl.lock")))
         self.ok("merge", "--layers", "A.gsl", "velk.gsl")
-        r = self.ok("split", "-n", "A.gsl", "velk.gsl")
-        self.assertIn("  put back 1e0631.gob: put back the earlier gob\n", r.stdout)
-        self.assertIn("  remove   a00001.gob\n", r.stdout)
+        out = self.ok("split", "-n", "A.gsl", "velk.gsl")
+        self.assertIn("  put back 1e0631.gob: put back the earlier gob\n", out)
+        self.assertIn("  remove   a00001.gob\n", out)
 
     def test_a_gob_changed_by_another_program_is_left_and_named(self):
         self.ok("merge", "--layers", "A.gsl", "velk.gsl")
@@ -285,20 +262,21 @@ class ReportsTest(LayersTest):
         self.write("other.gob", library_of([(b"1e0631.gob", pattern(8, 77), 8)]))
         self.ok("remove", "1e0631.gob", "velk.gsl")
         self.ok("add", "other.gob", "velk.gsl")
-        layers = json.loads(self.ok("layers", "--json", "velk.gsl").stdout)
+        layers = json.loads(self.ok("layers", "--json", "velk.gsl"))
         changed = [g["name"] for g in layers["gobs"] if not g["matches"]]
         self.assertEqual(changed, ["1e0631.gob"])
-        r = self.ok("split", "A.gsl", "velk.gsl")
+        r = self.run_ok("split", "A.gsl", "velk.gsl")
         self.assertEqual(r.stderr.splitlines(), [
             "gsltool: split: velk.gsl: warning: 1e0631.gob: left as it is: another program "
             "changed it since A.gsl put it in"])
         self.assertEqual(gobs_of(self.read("velk.gsl"))["1e0631.gob"][2], pattern(8, 77))
-        self.assertIn("changed by another program", self.ok("layers", "velk.gsl").stdout)
+        self.assertIn("changed by another program", self.ok("layers", "velk.gsl"))
 
     def test_layers_of_a_library_without_a_record(self):
-        r = self.ok("layers", "velk.gsl")
-        self.assertEqual(r.stdout, "velk.gsl keeps no record of layers (merge --layers starts one)\n")
-        self.assertFalse(os.path.exists(self.path("velk.gsl.kestav")))
+        before = self.snapshot()
+        out = self.ok("layers", "velk.gsl")
+        self.assertEqual(out, "velk.gsl keeps no record of layers (merge --layers starts one)\n")
+        self.assertEqual(self.snapshot(), before)  # no record, not even a lock file, is made
 
 
 class ExampleTest(LayersTest):
@@ -312,16 +290,16 @@ class ExampleTest(LayersTest):
         velk = os.path.join(folder, "velk.gsl")
         with open(velk, "rb") as f:
             before = gobs_of(f.read())
-        r = self.ok("merge", "--layers", os.path.join(folder, "airfield.gsl"), velk)
+        out = self.ok("merge", "--layers", os.path.join(folder, "airfield.gsl"), velk)
         self.assertIn("1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is "
-                      "removed", r.stdout)
+                      "removed", out)
         self.ok("split", os.path.join(folder, "airfield.gsl"), velk)
         with open(velk, "rb") as f:
             self.assertEqual(gobs_of(f.read()), before)
 
 
 if __name__ == "__main__":
-    GSLTOOL = sys.argv[1]
+    gsltool_test.GSLTOOL = os.path.abspath(sys.argv[1])
     rest = sys.argv[2:]
     if rest and os.path.isfile(rest[0]):
         EXAMPLE = rest.pop(0)

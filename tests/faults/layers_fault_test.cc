@@ -12,9 +12,7 @@
 //     when it is old. No version that the record cannot prove comes back;
 //   - the record's folder holds no store file the record does not name, no
 //     staged file (unless its own unlink failed) and the lock is free.
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -50,20 +48,14 @@ class LayersFaultTest : public TempDirTest, public ::testing::WithParamInterface
 
 TEST_P(LayersFaultTest, EveryFailingCallLeavesTheRecordAndTheLibrarySound) {
   const LayersOperation& op = GetParam();
-  // The fault-free run, and what unwinding gives with and without it.
-  LayTree(dir(), op.start);
-  const Bytes old_library = ReadBytes(Lib());
-  const auto unwound_without = Unwind(op, dir());
+  const Outcomes outcomes = RunFaultFree(op, dir());
+  ASSERT_FALSE(HasFailure());
   LayTree(dir(), op.start);
   os::ArmFault({Call::kWrite, 0, 0});  // counts the calls, fails none
   ASSERT_TRUE(op.run(dir()).ok());
   uint64_t points = 0;
   for (Call call : os::kAllCalls) points += os::CallsSinceArmed(call);
   os::DisarmFault();
-  const Tree done = ReadTree(dir());
-  const Bytes new_library = ReadBytes(Lib());
-  const auto unwound_with = Unwind(op, dir());
-  ASSERT_FALSE(HasFailure());
 
   int runs = 0, old_kept = 0;
   for (Call call : os::kAllCalls) {
@@ -76,35 +68,22 @@ TEST_P(LayersFaultTest, EveryFailingCallLeavesTheRecordAndTheLibrarySound) {
           os::ArmFault({call, nth, error, persistent});
           const Status status = op.run(dir());
           const bool reached = os::CallsSinceArmed(call) >= nth;
-          const std::vector<std::string> unlink_failed =
-              call == Call::kUnlink ? os::FaultedPaths() : std::vector<std::string>{};
+          const bool unlink_failed = call == Call::kUnlink && !os::FaultedPaths().empty();
           os::DisarmFault();
           ++runs;
 
           const Bytes library = ReadBytes(Lib());
-          ASSERT_TRUE(library == old_library || library == new_library)
-              << "the library is neither old nor new (" << status.Describe() << ")";
-          old_kept += library == old_library && old_library != new_library;
+          old_kept += library == outcomes.old_library && library != outcomes.new_library;
           if (status.ok()) {
-            ASSERT_EQ(ReadTree(dir()), done) << "success, but not as a fault-free run";
+            ASSERT_EQ(ReadTree(dir()), outcomes.done) << "success, but not as a fault-free run";
           }
           if (reached && MustFail(call)) {
             ASSERT_FALSE(status.ok()) << "success reported after a failed call";
           }
           ASSERT_FALSE(fs::LibraryLockHeldByThisThread(Lib()));
-          const auto unwound = Unwind(op, dir());
+          const std::string wrong = CheckCutShort(op, outcomes, dir(), unlink_failed);
           ASSERT_FALSE(HasFailure());
-          // An operation that leaves the library as it is (seeding) shows
-          // only in what unwinding gives back.
-          if (old_library == new_library) {
-            ASSERT_TRUE(unwound == unwound_with || unwound == unwound_without)
-                << "taking the layers out gave back other gobs";
-          } else {
-            ASSERT_EQ(unwound, library == new_library ? unwound_with : unwound_without)
-                << "taking the layers out gave back other gobs";
-          }
-          std::string why;
-          ASSERT_TRUE(unlink_failed.size() > 0 || RecordFolderClean(dir(), &why)) << why;
+          ASSERT_TRUE(wrong.empty()) << wrong << " (" << status.Describe() << ")";
           if (!reached) break;
         }
       }

@@ -69,14 +69,9 @@ class LayersKillTest : public TempDirTest, public ::testing::WithParamInterface<
 
 TEST_P(LayersKillTest, AKillAtAnyCallLosesNothing) {
   const LayersOperation& op = GetParam();
-  LayTree(dir(), op.start);
-  const Bytes old_library = ReadBytes(Lib());
-  const auto unwound_without = Unwind(op, dir());
-  LayTree(dir(), op.start);
-  ASSERT_TRUE(op.run(dir()).ok());
-  const Bytes new_library = ReadBytes(Lib());
-  const auto unwound_with = Unwind(op, dir());
+  const Outcomes outcomes = RunFaultFree(op, dir());
   ASSERT_FALSE(HasFailure());
+  const bool changes_library = outcomes.old_library != outcomes.new_library;
 
   int kills = 0, old_kept = 0, new_pending = 0;
   for (Call call : os::kAllCalls) {
@@ -87,25 +82,16 @@ TEST_P(LayersKillTest, AKillAtAnyCallLosesNothing) {
       if (!RunKilled(op, plan)) break;
       ++kills;
       const Bytes library = ReadBytes(Lib());
-      ASSERT_TRUE(library == old_library || library == new_library)
-          << "the library is neither old nor new";
-      old_kept += library == old_library && old_library != new_library;
-      new_pending += library == new_library && old_library != new_library && RecordPending();
-      const auto unwound = Unwind(op, dir());
+      old_kept += changes_library && library == outcomes.old_library;
+      new_pending += changes_library && library == outcomes.new_library && RecordPending();
+      const std::string wrong = CheckCutShort(op, outcomes, dir());
       ASSERT_FALSE(HasFailure());
-      if (old_library == new_library) {
-        ASSERT_TRUE(unwound == unwound_with || unwound == unwound_without);
-      } else {
-        ASSERT_EQ(unwound, library == new_library ? unwound_with : unwound_without)
-            << "taking the layers out gave back other gobs";
-      }
-      std::string why;
-      ASSERT_TRUE(RecordFolderClean(dir(), &why)) << why;
+      ASSERT_TRUE(wrong.empty()) << wrong;
     }
   }
   std::printf("%s: %d kills: %d left the old library, %d the new one with the record pending\n",
               op.name, kills, old_kept, new_pending);
-  if (old_library != new_library) {
+  if (changes_library) {
     EXPECT_GT(new_pending, 0);
   }
 }

@@ -116,14 +116,38 @@ std::map<std::string, HeldGob> Unwind(const LayersOperation& op, const std::stri
   return HeldGobs(ReadBytes(lib));
 }
 
-bool RecordFolderClean(const std::string& dir, std::string* why) {
+Outcomes RunFaultFree(const LayersOperation& op, const std::string& dir) {
+  Outcomes o;
+  LayTree(dir, op.start);
+  o.old_library = ReadBytes(dir + "/velk.gsl");
+  o.without = Unwind(op, dir);
+  LayTree(dir, op.start);
+  const Status s = op.run(dir);
+  EXPECT_TRUE(s.ok()) << s.Describe();
+  o.done = ReadTree(dir);
+  o.new_library = ReadBytes(dir + "/velk.gsl");
+  o.with = Unwind(op, dir);
+  return o;
+}
+
+std::string CheckCutShort(const LayersOperation& op, const Outcomes& o, const std::string& dir,
+                          bool leftovers) {
+  const Bytes library = ReadBytes(dir + "/velk.gsl");
+  if (library != o.old_library && library != o.new_library) return "the library is neither old nor new";
+  const auto unwound = Unwind(op, dir);
+  // An operation that leaves the library as it is (seeding) shows only in
+  // what unwinding gives back.
+  const bool as_history = o.old_library == o.new_library
+                              ? unwound == o.with || unwound == o.without
+                              : unwound == (library == o.new_library ? o.with : o.without);
+  if (!as_history) return "taking the layers out gave back other gobs";
   for (const auto& [name, bytes] : ReadTree(dir)) {
-    if (name.rfind("velk.gsl.kestav/", 0) == 0 && name != "velk.gsl.kestav/record.json") {
-      *why = name + " is left in the record's folder";
-      return false;
+    if (!leftovers && name.rfind("velk.gsl.kestav/", 0) == 0 &&
+        name != "velk.gsl.kestav/record.json") {
+      return name + " is left in the record's folder";
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace kestav::testing

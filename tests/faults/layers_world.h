@@ -38,10 +38,23 @@ std::vector<LayersOperation> LayersOperations();
 // the library.
 std::map<std::string, HeldGob> Unwind(const LayersOperation& op, const std::string& dir);
 
-// What must be left in the record folder after Unwind: record.json alone.
-// (A replacement of the library that a kill cut short leaves its temporary
-// file until the next replacement, as kill_test.cc shows.)
-bool RecordFolderClean(const std::string& dir, std::string* why);
+// What a fault-free run of the operation in dir leaves, and what taking every
+// layer out gives back after it and without it.
+struct Outcomes {
+  Bytes old_library, new_library;
+  Tree done;
+  std::map<std::string, HeldGob> without, with;
+};
+Outcomes RunFaultFree(const LayersOperation& op, const std::string& dir);
+
+// After a run that a fault or a kill cut short: what is wrong, or empty. The
+// library must be old or new; taking every layer out must give back the
+// gobs of that history; then the record folder must hold record.json alone
+// (unless `leftovers` are excused: a file whose own unlink failed). A
+// replacement of the library cut short leaves its temporary file until the
+// next replacement, as kill_test.cc shows.
+std::string CheckCutShort(const LayersOperation& op, const Outcomes& outcomes,
+                          const std::string& dir, bool leftovers = false);
 
 inline void PrintTo(const LayersOperation& op, std::ostream* out) { *out << op.name; }
 

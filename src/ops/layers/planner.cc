@@ -96,24 +96,46 @@ void Planner::Add(const std::string& file, const std::vector<SourceGob>& gobs,
   }
 }
 
+// The name's stack as this Add finds it: a new one whose base is the library
+// as it stands, or the old one with another program's change on top.
+Stack& Planner::StackForAdd(const std::string& name, const Block& cur, const Block& incoming) {
+  auto it = record_.stacks.find(name);
+  if (it == record_.stacks.end()) {
+    // Bytes equal to the incoming ones may be this library's own from
+    // before records were kept: then no earlier version is known.
+    Version base;
+    base.origin = cur.present && cur == incoming ? Origin::kUnknown : Origin::kBefore;
+    base.block = cur;
+    return record_.stacks.emplace(name, Stack{base}).first->second;
+  }
+  if (!(Expected(it->second) == cur)) {
+    // Another program changed the gob since: that is what this Add replaces.
+    it->second.push_back({Origin::kOutside, "", cur, "", false});
+  }
+  return it->second;
+}
+
+// The version the Add replaces must come back from somewhere: a store file
+// that keeps those bytes already, or the store file of this operation.
+void Planner::Keep(Version* under, const std::string& name, const Block& cur) {
+  if (!cur.present || under->origin == Origin::kUnknown || !under->store.empty()) return;
+  under->store = record_.StoreOf(cur);
+  // Only the library's bytes as they are now can be kept.
+  if (under->store.empty() && start_[name] == cur) {
+    under->store = kThisOperationsStore;
+    const bool kept = std::any_of(keep_.begin(), keep_.end(),
+                                  [&](const KeepItem& k) { return k.block == cur; });
+    if (!kept) keep_.push_back({name, cur});
+  }
+}
+
 void Planner::AddName(const std::string& file, const SourceGob& gob) {
   const std::string& name = gob.name;
   Touch(name);
   const Block cur = library_[name];
-  auto it = record_.stacks.find(name);
-  if (it == record_.stacks.end()) {
-    // The library as it stands is the base. Bytes equal to the incoming
-    // ones may be this library's own from before records were kept: then
-    // no earlier version is known.
-    Version base;
-    base.origin = cur.present && cur == gob.block ? Origin::kUnknown : Origin::kBefore;
-    base.block = cur;
-    it = record_.stacks.emplace(name, Stack{base}).first;
-  } else if (!(Expected(it->second) == cur)) {
-    // Another program changed the gob since: that is what this Add replaces.
-    it->second.push_back({Origin::kOutside, "", cur, "", false});
-  }
-  Stack& stack = it->second;
+  Stack& stack = StackForAdd(name, cur, gob.block);
+  library_[name] = gob.block;
+  ++(cur.present ? replaced_ : added_);
   if (OwnOutsideVersion(stack, gob.block, record_)) {
     // Another program put in this very gob (a merge through the exports,
     // say, or before a clean copy seeded the record): it is this layer's
@@ -125,42 +147,23 @@ void Planner::AddName(const std::string& file, const SourceGob& gob) {
          "the gob in place has the same bytes; " + VersionPhrase(beneath) +
              " is kept and comes back when " + file + " is removed",
          beneath.origin == Origin::kLayer ? beneath.layer : "");
-    ++replaced_;
-    stack.push_back({Origin::kLayer, file, gob.block, "", false});
-    library_[name] = gob.block;
-    return;
-  }
-  Version& under = stack.back();
-  if (under.origin == Origin::kLayer && SameLibraryFile(under.layer, file)) {
+  } else if (stack.back().origin == Origin::kLayer && SameLibraryFile(stack.back().layer, file)) {
     // Its old version could not come out: the new one takes its place.
-    under.block = gob.block;
-    under.taken_out = false;
-    library_[name] = gob.block;
-    ++(cur.present ? replaced_ : added_);
-    return;
-  }
-  if (cur.present && under.origin != Origin::kUnknown && under.store.empty()) {
-    under.store = record_.StoreOf(cur);
-    // Only the library's bytes as they are now can be kept.
-    if (under.store.empty() && start_[name] == cur) {
-      under.store = kThisOperationsStore;
-      const bool kept = std::any_of(keep_.begin(), keep_.end(),
-                                    [&](const KeepItem& k) { return k.block == cur; });
-      if (!kept) keep_.push_back({name, cur});
+    stack.pop_back();
+  } else {
+    Version& under = stack.back();
+    Keep(&under, name, cur);
+    if (cur.present && under.origin == Origin::kUnknown) {
+      Note(GobNote::Kind::kOwnInPlace, name, file,
+           "the gob in place has the same bytes, so no earlier version is known: it is taken "
+           "out when " + file + " is removed");
+    } else if (cur.present) {
+      Note(GobNote::Kind::kReplaced, name, file,
+           VersionPhrase(under) + " is kept and comes back when " + file + " is removed",
+           under.origin == Origin::kLayer ? under.layer : "");
     }
   }
-  if (cur.present && under.origin == Origin::kUnknown) {
-    Note(GobNote::Kind::kOwnInPlace, name, file,
-         "the gob in place has the same bytes, so no earlier version is known: it is taken "
-         "out when " + file + " is removed");
-  } else if (cur.present) {
-    Note(GobNote::Kind::kReplaced, name, file,
-         VersionPhrase(under) + " is kept and comes back when " + file + " is removed",
-         under.origin == Origin::kLayer ? under.layer : "");
-  }
-  ++(cur.present ? replaced_ : added_);
   stack.push_back({Origin::kLayer, file, gob.block, "", false});
-  library_[name] = gob.block;
 }
 
 void Planner::Remove(const std::string& file, const PutBackCheck& check) {
@@ -173,52 +176,62 @@ void Planner::RemoveName(const std::string& file, const std::string& name, bool 
   Touch(name);
   Stack& stack = record_.stacks.at(name);
   const size_t at = VersionOf(stack, file);
-  const Block cur = library_[name];
-  auto note = [&](GobNote::Kind kind, std::string text) {
-    if (!quiet) Note(kind, name, file, std::move(text));
-  };
   if (at + 1 < stack.size()) {
     // A later version holds the name: it stays, and gives back what is
     // beneath it when it goes.
-    note(stack.back().origin == Origin::kLayer ? GobNote::Kind::kLaterHolds : GobNote::Kind::kLeft,
-         "left as it is: " + Holder(stack.back()) + " put it in later");
+    if (!quiet) {
+      Note(stack.back().origin == Origin::kLayer ? GobNote::Kind::kLaterHolds : GobNote::Kind::kLeft,
+           name, file, "left as it is: " + Holder(stack.back()) + " put it in later");
+    }
     stack.erase(stack.begin() + static_cast<ptrdiff_t>(at));
-    DropIfDone(name);
-    return;
+  } else if (PutBackBeneath(file, name, quiet, check)) {
+    stack.pop_back();
+  } else {
+    return;  // its layer keeps the name until what it replaced can come back
   }
-  if (stack[at - 1].store.empty()) stack[at - 1].store = record_.StoreOf(stack[at - 1].block);
-  const Version& mine = stack[at];
-  const Version& beneath = stack[at - 1];
+  if (!quiet) DropIfDone(name);  // quiet: the layer puts the name in again at once
+}
+
+// The top version of the name is file's and goes: the library gets what
+// lies beneath it, unless another program changed the gob since. False
+// when what lies beneath cannot be read back.
+bool Planner::PutBackBeneath(const std::string& file, const std::string& name, bool quiet,
+                             const PutBackCheck& check) {
+  Stack& stack = record_.stacks.at(name);
+  Version& beneath = stack[stack.size() - 2];
+  if (beneath.store.empty()) beneath.store = record_.StoreOf(beneath.block);
+  const Version& mine = stack.back();
+  const Block cur = library_[name];
   const bool in_place = mine.taken_out ? !cur.present : cur == mine.block;
   const Block target = beneath.origin == Origin::kUnknown ? Block{} : Expected({beneath});
+  auto note = [&](GobNote::Kind kind, std::string text) {
+    if (!quiet) Note(kind, name, file, std::move(text));
+  };
   if (!in_place) {
     if (!(cur == target)) {
       note(GobNote::Kind::kLeft, "left as it is: another program changed it since " + file +
                                      " put it in");
     }
-  } else if (!target.present) {
-    if (cur.present) {
-      if (!quiet) edits_.push_back({Edit::Kind::kRemove, name, {}, 0});
-      ++removed_;
-      if (beneath.origin == Origin::kUnknown) {
-        note(GobNote::Kind::kTakenOut, "taken out; no earlier version was known");
-      }
-    }
-    library_[name] = Block{};
-  } else {
+    return true;
+  }
+  if (target.present) {
     const std::string why = check ? check(beneath) : std::string();
     if (!why.empty()) {
-      // Its layer keeps the name until what it replaced can come back.
       note(GobNote::Kind::kLeft,
            "left as it is: " + VersionPhrase(beneath) + " cannot be put back (" + why + ")");
-      return;
+      return false;
     }
     if (!quiet) edits_.push_back({Edit::Kind::kPutBack, name, beneath, 0});
     note(GobNote::Kind::kPutBack, "put back " + VersionPhrase(beneath));
-    library_[name] = target;
+  } else if (cur.present && !quiet) {
+    edits_.push_back({Edit::Kind::kRemove, name, {}, 0});
+    ++removed_;
+    if (beneath.origin == Origin::kUnknown) {
+      note(GobNote::Kind::kTakenOut, "taken out; no earlier version was known");
+    }
   }
-  stack.erase(stack.begin() + static_cast<ptrdiff_t>(at));
-  if (!quiet) DropIfDone(name);  // quiet: the layer puts the name in again at once
+  library_[name] = target;
+  return true;
 }
 
 // A stack with no layer left goes when the library holds its base (or the
@@ -276,6 +289,20 @@ Plan Planner::Finish() {
   return plan;
 }
 
+namespace {
+
+// "an interrupted add of a.gsl was completed", say.
+std::string SettledNotice(const Pending& pending, size_t done, size_t undone) {
+  const char* verb = pending.operation == Operation::kAdd      ? "add"
+                     : pending.operation == Operation::kRemove ? "removal"
+                                                               : "split";
+  const size_t all = pending.gobs.size();
+  const char* how = done == all ? "completed" : undone == all ? "undone" : "settled gob by gob";
+  return std::string("an interrupted ") + verb + " of " + pending.library_file + " was " + how;
+}
+
+}  // namespace
+
 std::vector<std::string> Settle(Record* record, const LibraryState& library) {
   if (!record->pending) return {};
   const Pending pending = std::move(*record->pending);
@@ -303,16 +330,12 @@ std::vector<std::string> Settle(Record* record, const LibraryState& library) {
                         pending.library_file + " was cut short; its record stays as it was before");
     }
   }
-  const char* verb = pending.operation == Operation::kAdd      ? "add"
-                     : pending.operation == Operation::kRemove ? "removal"
-                                                               : "split";
+  // An Add counts where any of its gobs went in; a removal only where all came out.
   const bool completed = done == pending.gobs.size();
   if (!completed && (pending.operation != Operation::kAdd || done == 0)) {
     record->layers = pending.layers_before;
   }
-  notices.insert(notices.begin(), std::string("an interrupted ") + verb + " of " +
-                                      pending.library_file + " was " +
-                                      (completed ? "completed" : undone == pending.gobs.size() ? "undone" : "settled gob by gob"));
+  notices.insert(notices.begin(), SettledNotice(pending, done, undone));
   return notices;
 }
 

@@ -86,9 +86,13 @@ class Planner {
 
  private:
   void Touch(const std::string& name);
+  Stack& StackForAdd(const std::string& name, const Block& cur, const Block& incoming);
+  void Keep(Version* under, const std::string& name, const Block& cur);
   void AddName(const std::string& file, const SourceGob& gob);
   void RemoveName(const std::string& file, const std::string& name, bool quiet,
                   const PutBackCheck& check);
+  bool PutBackBeneath(const std::string& file, const std::string& name, bool quiet,
+                      const PutBackCheck& check);
   void DropIfDone(const std::string& name);
   void Note(GobNote::Kind kind, const std::string& gob, const std::string& library,
             std::string text, const std::string& other = {});

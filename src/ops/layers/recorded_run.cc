@@ -47,17 +47,21 @@ std::string KeptBlocks::Check(const Version& version) {
     at = index_.emplace(version.store, files_.size()).first;
     files_.push_back(std::move(file));
   }
+  const std::string key = version.store + "/" + hash::ToHex(version.block.sha256);
+  if (offsets_.count(key)) return {};
   uint64_t offset;
   Status s = files_[at->second]->Find(version.block, &offset);
-  return s.ok() ? std::string() : s.Describe();
+  if (!s.ok()) return s.Describe();
+  offsets_[key] = offset;
+  return {};
 }
 
 std::vector<Piece> KeptBlocks::Pieces(const Version& version, int first_file) {
-  StoreFile& file = *files_.at(index_.at(version.store));
-  uint64_t offset = 0;
-  file.Find(version.block, &offset);  // checked by Check() when the plan was made
+  // Check() read the block and checked its hash when the plan was made.
+  const StoreFile& file = *files_.at(index_.at(version.store));
+  const uint64_t offset = offsets_.at(version.store + "/" + hash::ToHex(version.block.sha256));
   const int number = first_file + static_cast<int>(index_.at(version.store));
-  return FilePieces(number, file.reader().size(), offset, version.block.size);
+  return FilePieces(number, file.size(), offset, version.block.size);
 }
 
 std::vector<io::FileReader*> KeptBlocks::Readers() {
@@ -197,6 +201,21 @@ void RecordedRun::SettleAfterFailure(const Record& pending) {
   if (folder_.Save(settled).ok()) folder_.RemoveUnused(settled);
 }
 
+// The record with the operation pending, then the library replaced. A
+// failure leaves the record as it was, settled again where it was written.
+Status RecordedRun::ChangeLibrary(const Plan& plan, const Record& pending, bool keeps_record) {
+  if (keeps_record) {
+    Status s = folder_.Save(pending);
+    if (!s.ok()) {
+      folder_.RemoveUnused(record_);  // the record is as it was: its new store file goes
+      return s;
+    }
+  }
+  Status s = ReplaceLibrary(plan);
+  if (!s.ok() && keeps_record) SettleAfterFailure(pending);
+  return s;
+}
+
 void RecordedRun::Execute(Plan plan, Operation operation, const std::string& file,
                           const std::vector<std::string>& layers_before, BatchReport* report) {
   report->notes = plan.notes;
@@ -217,19 +236,8 @@ void RecordedRun::Execute(Plan plan, Operation operation, const std::string& fil
   Status s = KeepBlocks(&plan);
   if (!s.ok()) return fail_whole(s);
   if (changes) {
-    const Record pending = plan.PendingRecord(operation, file, layers_before);
-    if (keeps_record) {
-      s = folder_.Save(pending);
-      if (!s.ok()) {
-        folder_.RemoveUnused(record_);  // the record is as it was: its new store file goes
-        return fail_whole(s);
-      }
-    }
-    s = ReplaceLibrary(plan);
-    if (!s.ok()) {
-      if (keeps_record) SettleAfterFailure(pending);
-      return fail_whole(s);
-    }
+    s = ChangeLibrary(plan, plan.PendingRecord(operation, file, layers_before), keeps_record);
+    if (!s.ok()) return fail_whole(s);
   }
   if (!keeps_record) return;
   s = folder_.Save(plan.record);

@@ -48,6 +48,7 @@ class KeptBlocks {
   std::vector<std::unique_ptr<StoreFile>> files_;
   std::map<std::string, size_t> index_;       // store name -> files_
   std::map<std::string, std::string> failed_; // store name -> why
+  std::map<std::string, uint64_t> offsets_;   // "store/sha256" -> where its bytes lie
 };
 
 class RecordedRun {
@@ -86,6 +87,7 @@ class RecordedRun {
  private:
   Status KeepBlocks(Plan* plan);
   Status ReplaceLibrary(const Plan& plan);
+  Status ChangeLibrary(const Plan& plan, const Record& pending, bool keeps_record);
   void SettleAfterFailure(const Record& pending);
 
   std::string library_path_;

@@ -49,6 +49,7 @@ class StoreFile {
   // Fails, naming the file, when the file does not keep it whole.
   Status Find(const Block& block, uint64_t* offset);
   io::FileReader& reader() { return file_; }
+  uint64_t size() const { return file_.size(); }
   const std::string& path() const { return path_; }
 
  private:
