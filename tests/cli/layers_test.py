@@ -272,6 +272,18 @@ class ReportsTest(LayersTest):
         self.assertEqual(gobs_of(self.read("velk.gsl"))["1e0631.gob"][2], pattern(8, 77))
         self.assertIn("changed by another program", self.ok("layers", "velk.gsl"))
 
+    def test_a_clean_copy_seeds_the_bases(self):
+        # A.gsl went in before the record was kept; a clean copy is at hand.
+        self.write("clean.gsl", self.read("velk.gsl"))
+        self.ok("merge", "A.gsl", "velk.gsl")
+        self.ok("layers", "--base", "clean.gsl", "velk.gsl")
+        doc = json.loads(self.ok("layers", "--json", "velk.gsl"))
+        bases = {g["name"]: g["versions"][0]["origin"] for g in doc["gobs"]}
+        self.assertEqual(set(bases.values()), {"original"})
+        self.ok("merge", "A.gsl", "velk.gsl")  # through the record now, without a warning
+        self.ok("split", "A.gsl", "velk.gsl")
+        self.assertEqual(gobs_of(self.read("velk.gsl")), gobs_of(self.read("clean.gsl")))
+
     def test_layers_of_a_library_without_a_record(self):
         before = self.snapshot()
         out = self.ok("layers", "velk.gsl")
