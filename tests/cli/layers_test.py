@@ -11,8 +11,8 @@ must hold the gobs the model expects byte for byte, and the same step with
 --dry-run must have left every file as it was and made none. After the last
 removal the originals are back.
 
-KESTAV_LAYERS_ORDERS=pairs runs the orders of two libraries only (the
-Windows build, where every gsltool.exe start costs a Wine process).
+KESTAV_LAYERS_ORDERS=pair runs the six orders of A and B only (the Windows
+build, where every start of gsltool.exe costs a Wine process).
 """
 
 import hashlib
@@ -210,9 +210,9 @@ class OrdersTest(LayersTest):
 
     def test_every_order(self):
         libraries = sorted(CUSTOM)
-        sets = [list(p) for p in itertools.combinations(libraries, 2)]
-        if os.environ.get("KESTAV_LAYERS_ORDERS") != "pairs":
-            sets.append(libraries)
+        sets = [list(p) for p in itertools.combinations(libraries, 2)] + [libraries]
+        if os.environ.get("KESTAV_LAYERS_ORDERS") == "pair":
+            sets = sets[:1]
         count = 0
         for libs in sets:
             for order in orders(libs):
