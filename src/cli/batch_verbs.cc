@@ -4,6 +4,8 @@
 
 #include "cli/arguments.h"
 #include "cli/layer_notes.h"
+#include "cli/shown_text.h"
+#include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "ops/batch.h"
 #include "ops/gob_list.h"
@@ -37,7 +39,7 @@ int Merge(Session& session, const std::string& source, const std::string& target
                    " added)");
   }
   if (recorded) ShowLayerNotes(session, target, r);
-  return session.Finish(r.status);
+  return session.Finish(WithNewLibraryHint(r.status, target));
 }
 
 int RecordedSplit(Session& session, const std::string& source, const std::string& target) {
@@ -95,7 +97,7 @@ std::string NotPresent(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   std::string text = ": ";
   for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
-    text += (i ? ", " : "") + Shortened(names[i]);
+    text += (i ? ", " : "") + QuotedName(Shortened(names[i]));
   }
   if (names.size() > kNamesShown) {
     text += " and " + std::to_string(names.size() - kNamesShown) + " more";
@@ -103,10 +105,14 @@ std::string NotPresent(const std::vector<std::string>& names) {
   return text;
 }
 
-int SplitList(Session& session, const std::string& list, const std::string& library) {
+int SplitList(Session& session, const std::string& list, const std::string& library,
+              bool strict) {
   std::vector<std::string> names;
   gsl::Directory before, after;
-  Status s = ReadListNames(list, &names);
+  Status s = SwappedArguments(session.verb(), {list, library}, 0, ArgumentKind::kGobList, 1,
+                              ArgumentKind::kLibrary);
+  if (s.ok() && !CheckListArgument(session, list, strict)) return kExitFailed;
+  if (s.ok()) s = ReadListNames(list, &names);
   if (s.ok()) s = CheckLibraryToChange(library);
   if (s.ok()) s = CheckContainer(library, &before);
   if (s.ok()) s = kestav::SplitList(list, library);
@@ -135,7 +141,7 @@ bool AllNamesUsable(const Session& session, const std::vector<std::string>& name
   for (const std::string& name : names) {
     if (!seen.insert(name).second) {
       usable = false;
-      session.Fail(list, "names " + Shortened(name) + " more than once");
+      session.Fail(list, "names " + QuotedName(Shortened(name)) + " more than once");
     } else if (!Holds(dir, name)) {
       usable = false;
       session.Fail(Status(Fault::kGobNotFound, library, 0, name));
@@ -145,10 +151,13 @@ bool AllNamesUsable(const Session& session, const std::vector<std::string>& name
 }
 
 int ExtractList(Session& session, const std::string& list, const std::string& library,
-                const std::string& out, bool force) {
+                const std::string& out, bool force, bool strict) {
   std::vector<std::string> names;
   gsl::Directory dir;
-  Status s = CheckOutput(out, force, {list, library});
+  Status s = SwappedArguments(session.verb(), {list, library, out}, 0, ArgumentKind::kGobList, 1,
+                              ArgumentKind::kLibrary);
+  if (s.ok()) s = CheckOutput(out, force, {list, library});
+  if (s.ok() && !CheckListArgument(session, list, strict)) return kExitFailed;
   if (s.ok()) s = ReadListNames(list, &names);
   if (s.ok()) s = CheckContainer(library, &dir);
   if (!s.ok()) return session.Fail(s);
@@ -198,8 +207,9 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& list = v.Arg("LIST", "text file, one gob name a line");
     const auto& library = v.Arg("LIBRARY", "library to change");
     const auto& backup = v.BackupFlag();
+    const auto& strict = v.Flag("--strict", "fail, changing nothing, where a line is skipped");
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup, [&] { return SplitList(s, list, library); });
+      return s.Changing(library, backup, [&] { return SplitList(s, list, library, strict); });
     });
   }
   {
@@ -209,7 +219,8 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& library = v.Arg("LIBRARY", "library to take the gobs from");
     const auto& out = v.Arg("OUT", "library to write (an existing one only with -f)");
     const auto& force = v.ForceFlag();
-    v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force); });
+    const auto& strict = v.Flag("--strict", "fail, writing nothing, where a line is skipped");
+    v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force, strict); });
   }
   AddLayersVerb(verbs);
 }

@@ -26,13 +26,20 @@ int CheckContainerFile(const Session& session, const std::string& file) {
   return kExitOk;
 }
 
-// Findings of a text file: one failure a line; the ok line when there is none.
+// Findings of a text file: one failure a line, or a warning for what is read
+// as surely meant; the ok line when there is no failure.
 int Findings(const Session& session, const std::string& file,
              const std::vector<io::LineFinding>& findings, const std::string& ok_text) {
+  bool failed = false;
   for (const io::LineFinding& finding : findings) {
-    session.FailAt(file, finding.line, finding.text);
+    if (finding.warning_only) {
+      session.WarnAt(file, finding.line, finding.text);
+    } else {
+      session.FailAt(file, finding.line, finding.text);
+      failed = true;
+    }
   }
-  if (!findings.empty()) return kExitFailed;
+  if (failed) return kExitFailed;
   session.Report(Shortened(file) + ": ok, " + ok_text);
   return kExitOk;
 }

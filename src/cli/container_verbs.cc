@@ -1,5 +1,7 @@
-// Verbs over single gobs: get, add, remove, empty.
+// Verbs over single gobs: get, add, remove, empty; and new, which starts a
+// library.
 #include "cli/arguments.h"
+#include "cli/shown_text.h"
 #include "cli/verbs.h"
 #include "container/empty_gob.h"
 #include "container/entry_insert.h"
@@ -15,7 +17,7 @@ namespace {
 
 int Add(Session& session, const std::string& gob, const std::string& library) {
   Status s = CheckGobFile(gob, "use merge");
-  if (s.ok()) s = CheckLibraryToChange(library);
+  if (s.ok()) s = WithNewLibraryHint(CheckLibraryToChange(library), library);
   if (s.ok()) s = AddGob(gob, library);
   return session.Finish(s);
 }
@@ -28,13 +30,19 @@ int Remove(Session& session, const std::string& name, const std::string& library
 
 int Empty(Session& session, const std::string& name, const std::string& out, bool force) {
   if (name.size() >= gsl::kNameSize) {
-    return session.Fail(out, "gob name '" + Shortened(name) + "' is longer than " +
+    return session.Fail(out, "gob name '" + TerminalText(Shortened(name)) + "' is longer than " +
                                  std::to_string(gsl::kNameSize - 1) + " bytes");
   }
   Status s = CheckOutput(out, force, {});
   if (s.ok()) {
     s = WriteOutput(out, force, [&](const std::string& to) { return CreateEmptyGob(name, to); });
   }
+  return session.Finish(s);
+}
+
+int NewLibrary(Session& session, const std::string& library, bool force) {
+  Status s = CheckOutput(library, force, {});
+  if (s.ok()) s = WriteOutput(library, force, CreateEmptyLibrary);
   return session.Finish(s);
 }
 
@@ -80,6 +88,13 @@ void AddContainerVerbs(Verbs& verbs) {
     const auto& out = v.Arg("OUT.gob", "gob file to write (an existing one only with -f)");
     const auto& force = v.ForceFlag();
     v.Runs([&](Session& s) { return Empty(s, name, out, force); });
+  }
+  {
+    Verb& v = verbs.Add("new", "Start a library that holds no gob (add and merge fill it)",
+                        "gsltool new mygobs.gsl");
+    const auto& library = v.Arg("LIBRARY", "library to write (an existing one only with -f)");
+    const auto& force = v.ForceFlag();
+    v.Runs([&](Session& s) { return NewLibrary(s, library, force); });
   }
 }
 

@@ -1,16 +1,18 @@
 // The diff verb: the gobs two libraries do not share, and for a gob both
 // hold with different bytes, the objects one has and the other lacks.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "cli/object_moves.h"
 #include "cli/object_text.h"
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
 #include "geo/gob_objects.h"
-#include "ops/library_check.h"
 #include "platform/byte_stream.h"
 #include "platform/display_text.h"
 
@@ -26,12 +28,14 @@ struct DifferentGob {
   std::string name;
   size_t objects_a = 0, objects_b = 0;
   std::vector<GobObjectRecord> removed, added;  // in A only, in B only
+  std::vector<MovedObject> moved;               // within the tolerance
 };
 
 struct LibraryDiff {
   std::vector<std::string> only_a, only_b;
   std::vector<DifferentGob> different;
   size_t same = 0;
+  double tolerance = -1;  // metres within which an object counts as moved; -1: none
 };
 
 struct OpenedLibrary {
@@ -99,8 +103,13 @@ Status CompareGob(OpenedLibrary& a, const gsl::GslDirEntry& ea, OpenedLibrary& b
   std::vector<GobObjectRecord> in_a, in_b;
   s = geo::ReadEntryRecords(a.file, ea, &in_a);
   if (s.ok()) s = geo::ReadEntryRecords(b.file, eb, &in_b);
-  diff->different.push_back({std::string(ea.Name()), in_a.size(), in_b.size(),
-                             Missing(in_a, in_b), Missing(in_b, in_a)});
+  DifferentGob& gob = diff->different.emplace_back();
+  gob.name = ea.Name();
+  gob.objects_a = in_a.size();
+  gob.objects_b = in_b.size();
+  gob.removed = Missing(in_a, in_b);
+  gob.added = Missing(in_b, in_a);
+  if (diff->tolerance >= 0) gob.moved = PairMovedObjects(&gob.removed, &gob.added, diff->tolerance);
   return s;
 }
 
@@ -135,34 +144,63 @@ Status Compare(OpenedLibrary& a, OpenedLibrary& b, LibraryDiff* diff) {
   return Status::Ok();
 }
 
+// Metres as given, without trailing zeros: "0.5", "2".
+std::string FormatMetres(double metres) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", metres);
+  return text;
+}
+
 std::string Gobs(size_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
 std::string Objects(size_t n) { return std::to_string(n) + (n == 1 ? " object" : " objects"); }
 
+std::vector<std::string> ObjectRow(const char* what, const GobObjectRecord& r) {
+  const geo::LayoutObject o = geo::ObjectOfRecord(r);
+  return {std::string("  ") + what, TerminalText(r.name), LatitudeText(o.latitude),
+          LongitudeText(o.longitude), HeadingText(o.heading)};
+}
+
 void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records,
                    std::vector<std::vector<std::string>>* rows) {
-  for (const GobObjectRecord& r : records) {
-    const geo::LayoutObject o = geo::ObjectOfRecord(r);
-    rows->push_back({std::string("  ") + what, PrintableName(r.name), LatitudeText(o.latitude),
-                     LongitudeText(o.longitude), HeadingText(o.heading)});
+  for (const GobObjectRecord& r : records) rows->push_back(ObjectRow(what, r));
+}
+
+// Where each object is now, how far it moved and, when it turned, from what.
+void AddMovedRows(const std::vector<MovedObject>& moved,
+                  std::vector<std::vector<std::string>>* rows) {
+  for (const MovedObject& m : moved) {
+    char metres[64];
+    std::snprintf(metres, sizeof metres, "by %.2f m", m.metres);
+    std::string how = metres;
+    if (m.from.heading != m.to.heading) {
+      how += ", heading was " + HeadingText(geo::ObjectOfRecord(m.from).heading);
+    }
+    rows->push_back(ObjectRow("moved", m.to));
+    rows->back().push_back(how);
   }
 }
 
 void PrintText(const std::string& a, const std::string& b, const LibraryDiff& diff) {
   const std::string shown_a = Shortened(a), shown_b = Shortened(b);
   for (const std::string& name : diff.only_a) {
-    Print("only in " + shown_a + ": " + PrintableName(name) + "\n");
+    Print("only in " + shown_a + ": " + TerminalText(name) + "\n");
   }
   for (const std::string& name : diff.only_b) {
-    Print("only in " + shown_b + ": " + PrintableName(name) + "\n");
+    Print("only in " + shown_b + ": " + TerminalText(name) + "\n");
   }
   for (const DifferentGob& gob : diff.different) {
-    Print("differs: " + PrintableName(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
-          ", " + std::to_string(gob.objects_b) + " in " + shown_b + "\n");
+    const std::string moved =
+        diff.tolerance < 0 ? ""
+                           : "; " + std::to_string(gob.moved.size()) + " moved by " +
+                                 FormatMetres(diff.tolerance) + " m or less";
+    Print("differs: " + TerminalText(gob.name) + ", " + Objects(gob.objects_a) + " in " + shown_a +
+          ", " + std::to_string(gob.objects_b) + " in " + shown_b + moved + "\n");
     std::vector<std::vector<std::string>> rows;
     AddObjectRows("removed", gob.removed, &rows);
     AddObjectRows("added", gob.added, &rows);
+    AddMovedRows(gob.moved, &rows);
     if (rows.empty()) Print("  the same objects; other bytes of the gob differ\n");
-    PrintTable(rows, {false, false, true, true, true});
+    PrintTable(rows, {false, false, true, true, true, false});
   }
   Print(shown_a + " and " + shown_b + ": " + Gobs(diff.only_a.size()) + " only in " + shown_a +
         ", " + std::to_string(diff.only_b.size()) + " only in " + shown_b + ", " +
@@ -170,14 +208,28 @@ void PrintText(const std::string& a, const std::string& b, const LibraryDiff& di
         " the same\n");
 }
 
+nlohmann::ordered_json ObjectJson(const GobObjectRecord& r) {
+  const geo::LayoutObject o = geo::ObjectOfRecord(r);
+  return {{"name", r.name}, {"latitude", o.latitude}, {"longitude", o.longitude},
+          {"heading", o.heading}};
+}
+
 nlohmann::ordered_json ObjectsJson(const std::vector<GobObjectRecord>& records) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const GobObjectRecord& r : records) {
-    const geo::LayoutObject o = geo::ObjectOfRecord(r);
-    list.push_back({{"name", r.name},
-                    {"latitude", o.latitude},
-                    {"longitude", o.longitude},
-                    {"heading", o.heading}});
+  for (const GobObjectRecord& r : records) list.push_back(ObjectJson(r));
+  return list;
+}
+
+// Each moved object where it is now, with where it was and how far it moved.
+nlohmann::ordered_json MovedJson(const std::vector<MovedObject>& moved) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const MovedObject& m : moved) {
+    nlohmann::ordered_json object = ObjectJson(m.to);
+    nlohmann::ordered_json from = ObjectJson(m.from);
+    from.erase("name");
+    object["from"] = from;
+    object["metres"] = m.metres;
+    list.push_back(object);
   }
   return list;
 }
@@ -190,6 +242,7 @@ void PrintJson(const std::string& a, const std::string& b, const LibraryDiff& di
                          {"objectsInB", gob.objects_b},
                          {"removed", ObjectsJson(gob.removed)},
                          {"added", ObjectsJson(gob.added)}});
+    if (diff.tolerance >= 0) different.back()["moved"] = MovedJson(gob.moved);
   }
   nlohmann::ordered_json doc = {{"a", a},          {"b", b},
                                 {"onlyInA", diff.only_a}, {"onlyInB", diff.only_b},
@@ -198,9 +251,11 @@ void PrintJson(const std::string& a, const std::string& b, const LibraryDiff& di
   Print(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
-int Diff(const Session& session, const std::string& a, const std::string& b, bool json) {
+int Diff(const Session& session, const std::string& a, const std::string& b, bool json,
+         double tolerance) {
   OpenedLibrary library_a, library_b;
   LibraryDiff diff;
+  diff.tolerance = tolerance;
   Status s = library_a.Open(a);
   if (s.ok()) s = library_b.Open(b);
   if (s.ok()) s = Compare(library_a, library_b, &diff);
@@ -221,7 +276,11 @@ void AddDiffVerb(Verbs& verbs) {
   const auto& a = v.Arg("A", "library or gob file");
   const auto& b = v.Arg("B", "library or gob file to compare with A");
   const auto& json = v.Flag("--json", "print JSON for scripts instead of text");
-  v.Runs([&](Session& s) { return Diff(s, a, b, json); });
+  const auto& tolerance = v.NumberOption(
+      "--tolerance", "METRES",
+      "an object of the same name no further than this from where it was counts as moved, not "
+      "as removed and added");
+  v.Runs([&](Session& s) { return Diff(s, a, b, json, tolerance); });
 }
 
 }  // namespace kestav::cli

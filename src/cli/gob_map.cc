@@ -4,17 +4,23 @@
 #include <cmath>
 
 #include "cli/map_geometry.h"
+#include "cli/object_text.h"
+#include "cli/shown_text.h"
 #include "cli/svg_writer.h"
 #include "geo/gob_area.h"
+#include "geo/meridian.h"
 
 namespace kestav::cli {
 
 namespace {
 
-constexpr double kLabelSize = 10;    // pixels, object names
-constexpr double kGobLabelMax = 12;  // pixels, gob names in roomy frames
-constexpr double kCharWidth = 0.6;   // of the font size, for a sans-serif face
-constexpr double kMarkRadius = 4;    // the dot and its outline at full size, for label room
+constexpr double kLabelSize = 10;     // pixels, object names
+constexpr double kGobLabelSize = 11;  // pixels, gob names
+constexpr double kNoteSize = 12;      // pixels, the scale, the legend and notes
+constexpr double kCharWidth = 0.62;   // of the font size, for a sans-serif face
+constexpr double kPadding = 40;       // pixels between the objects and the map's edge
+constexpr double kFullMarkRoom = 20;  // pixels between marks drawn at full size
+constexpr double kSmallestMark = 0.25;
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 
 constexpr char kStyle[] =
@@ -26,56 +32,78 @@ constexpr char kStyle[] =
     ".note{fill:#222;font-size:12px;font-family:sans-serif}"
     ".scale{stroke:#222;stroke-width:3}"
     ".dot{fill:#c0392b;stroke:#5a1a12}.arrow{stroke:#5a1a12}"
-    ".head{fill:#5a1a12}.north{fill:#222}";
+    ".head{fill:#5a1a12}.north{fill:#222}"
+    ".meridian{stroke:#888;stroke-width:1;stroke-dasharray:2 3}";
 
 // An object's mark pointing north, `size` times its full size; <use> turns
 // it to the heading.
-std::string MarkSymbol(double size) {
+std::string MarkSymbol(const char* id, double size) {
   auto n = [size](double v) { return FormatNumber(v * size); };
-  return "<defs><g id=\"o\"><path class=\"arrow\" stroke-width=\"" + n(1.5) + "\" d=\"M0 0V" +
-         n(-11) + "\"/><path class=\"head\" d=\"M0 " + n(-15) + "L" + n(-3.5) + " " + n(-9) + "H" +
-         n(3.5) + "Z\"/><circle class=\"dot\" stroke-width=\"" + n(1) + "\" r=\"" + n(3) +
-         "\"/></g></defs>\n";
-}
-
-// Marks at full size while objects have room; smaller on a crowded map, so
-// that the marks still show where the objects are rather than cover it.
-double MarkSize(const PixelBox& area, size_t objects) {
-  if (objects == 0) return 1;
-  const double room = std::sqrt(area.Width() * area.Height() / static_cast<double>(objects));
-  return std::clamp(room / 24, 0.15, 1.0);
+  return "<defs><g id=\"" + std::string(id) + "\"><path class=\"arrow\" stroke-width=\"" + n(1.5) +
+         "\" d=\"M0 0V" + n(-11) + "\"/><path class=\"head\" d=\"M0 " + n(-15) + "L" + n(-3.5) +
+         " " + n(-9) + "H" + n(3.5) + "Z\"/><circle class=\"dot\" stroke-width=\"" + n(1) +
+         "\" r=\"" + n(3) + "\"/></g></defs>\n";
 }
 
 double TextWidth(std::string_view text, double font_size) {
-  return static_cast<double>(XmlText(text).size()) * kCharWidth * font_size;
+  return static_cast<double>(DisplayWidth(TerminalText(text))) * kCharWidth * font_size;
 }
 
-// The degrees a gob's frame covers: its name's area, else its objects' box.
-bool FrameOf(const MapGob& gob, const LongitudeUnwrap& unwrap, DegreeBox* frame) {
-  geo::GobArea area;
-  if (geo::GobAreaOfName(gob.name, &area)) {
-    *frame = {area.south, area.north, unwrap(area.west), 0};
-    frame->east = frame->west + (area.east - area.west);
-    return true;
+// What is drawn where, before anything is drawn.
+struct MapPlan {
+  LongitudeUnwrap unwrap;
+  std::vector<DegreeBox> frames;  // empty: the gob is not framed
+  DegreeBox extent = DegreeBox::Empty();
+  bool cells = false;  // the frames are the gobs' areas
+};
+
+// Longitudes are taken around the middle of the shortest arc that holds
+// them, so that a map across the 180th meridian stays in one piece.
+LongitudeUnwrap UnwrapFor(const std::vector<MapGob>& gobs) {
+  std::vector<double> longitudes;
+  for (const MapGob& gob : gobs) {
+    geo::GobArea area;
+    if (geo::GobAreaOfName(gob.name, &area)) longitudes.push_back((area.west + area.east) / 2);
+    for (const geo::LayoutObject& o : gob.objects) longitudes.push_back(o.longitude);
   }
-  if (gob.objects.empty()) return false;
-  *frame = DegreeBox::Empty();
-  for (const geo::LayoutObject& o : gob.objects) frame->Add(o.latitude, unwrap(o.longitude));
-  return true;
+  return LongitudeUnwrap{geo::ShortestArc(longitudes).Middle()};
 }
 
-void DrawFrames(SvgWriter& svg, const MapProjection& map, const std::vector<MapGob>& gobs,
-                const std::vector<DegreeBox>& frames, const std::vector<bool>& framed) {
-  for (size_t i = 0; i < gobs.size(); ++i) {
-    if (!framed[i]) continue;
-    const PixelBox box = map.Project(frames[i]);
-    svg.Rect(box.x0, box.y0, box.Width(), box.Height(), "gob");
-    // Always labelled, at a size that fits inside: a crowded map still
-    // names every area when it is zoomed into.
-    const double unit = TextWidth(gobs[i].name, 1) + 0.5;
-    const double size = std::min({kGobLabelMax, (box.Width() - 4) / unit, box.Height() * 0.8});
-    if (size > 0) svg.Text(box.x0 + 2, box.y0 + size + 1, "gobname", gobs[i].name, size);
+DegreeBox AreaBox(const geo::GobArea& area, const LongitudeUnwrap& unwrap) {
+  const double west = unwrap(area.west);
+  return {area.south, area.north, west, west + (area.east - area.west)};
+}
+
+MapPlan Plan(const std::vector<MapGob>& gobs, bool cells) {
+  MapPlan plan;
+  plan.unwrap = UnwrapFor(gobs);
+  const bool any_object = std::any_of(gobs.begin(), gobs.end(),
+                                      [](const MapGob& gob) { return !gob.objects.empty(); });
+  // With no object to frame, the gobs' areas are all there is to show.
+  plan.cells = cells || !any_object;
+  for (const MapGob& gob : gobs) {
+    DegreeBox frame = DegreeBox::Empty();
+    geo::GobArea area;
+    for (const geo::LayoutObject& o : gob.objects) frame.Add(o.latitude, plan.unwrap(o.longitude));
+    plan.extent.Add(frame);
+    if (plan.cells && geo::GobAreaOfName(gob.name, &area)) frame = AreaBox(area, plan.unwrap);
+    plan.extent.Add(frame);
+    plan.frames.push_back(frame);
   }
+  if (plan.extent.IsEmpty()) plan.extent.Add(0, 0);
+  return plan;
+}
+
+// Full-size marks while they have room; smaller where objects crowd, so
+// that a mark's arrow never reaches the next mark.
+double MarkSize(const MapProjection& map, const std::vector<MapGob>& gobs) {
+  std::vector<PixelPoint> points;
+  for (const MapGob& gob : gobs) {
+    for (const geo::LayoutObject& o : gob.objects) {
+      points.push_back({map.X(o.longitude), map.Y(o.latitude)});
+    }
+  }
+  return std::max(kSmallestMark, NearestSpacing(points, kFullMarkRoom) / kFullMarkRoom);
 }
 
 // Where the arrow of a mark reaches: the box of its line and head.
@@ -87,16 +115,9 @@ PixelBox ArrowBox(double x, double y, double heading, double mark_size) {
           std::max(y, tip_y) + pad};
 }
 
-// Places on the right of a mark first, then on its left, above and below.
-bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area,
-                const Occupancy& taken, PixelBox* label) {
-  constexpr double kGap = 2, kHeight = kLabelSize;
-  const PixelBox candidates[] = {
-      {x + r + kGap, y - kHeight / 2, x + r + kGap + width, y + kHeight / 2},
-      {x - r - kGap - width, y - kHeight / 2, x - r - kGap, y + kHeight / 2},
-      {x - width / 2, y - r - kGap - kHeight, x + width / 2, y - r - kGap},
-      {x - width / 2, y + r + kGap, x + width / 2, y + r + kGap + kHeight},
-  };
+// The first of `candidates` inside the map that overlaps nothing taken.
+bool FirstFree(std::initializer_list<PixelBox> candidates, const PixelBox& area,
+               const Occupancy& taken, PixelBox* label) {
   for (const PixelBox& candidate : candidates) {
     if (area.Contains(candidate) && taken.Free(candidate)) {
       *label = candidate;
@@ -106,43 +127,149 @@ bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area
   return false;
 }
 
-// Marks, then names where they overlap no mark, arrow or other name.
-void DrawObjects(SvgWriter& svg, const MapProjection& map, const std::vector<MapGob>& gobs,
-                 double mark_size) {
-  Occupancy taken(map.canvas_width(), map.canvas_height());
-  const double r = kMarkRadius * mark_size;
-  for (const MapGob& gob : gobs) {
-    for (const geo::LayoutObject& o : gob.objects) {
-      const double x = map.X(o.longitude), y = map.Y(o.latitude);
-      svg.Use("o", x, y, o.heading);
-      taken.Take({x - r, y - r, x + r, y + r});
-      taken.Take(ArrowBox(x, y, o.heading, mark_size));
-    }
-  }
-  const PixelBox area = map.MapArea();
-  PixelBox label{};
-  for (const MapGob& gob : gobs) {
-    for (const geo::LayoutObject& o : gob.objects) {
-      if (o.name.empty()) continue;
-      if (!PlaceLabel(map.X(o.longitude), map.Y(o.latitude), r, TextWidth(o.name, kLabelSize),
-                      area, taken, &label)) {
-        continue;
-      }
-      // A little room after a name keeps the next one from touching it.
-      taken.Take({label.x0 - 2, label.y0, label.x1 + 3, label.y1});
-      svg.Text(label.x0, label.y1 - kLabelSize * 0.15, "name", o.name);
-    }
-  }
+// Right of a mark first, then left, above, below and the four corners.
+bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area,
+                const Occupancy& taken, PixelBox* label) {
+  constexpr double kGap = 2, kHeight = kLabelSize;
+  const double right = x + r + kGap, left = x - r - kGap - width;
+  const double top = y - r - kGap - kHeight, bottom = y + r + kGap;
+  return FirstFree({{right, y - kHeight / 2, right + width, y + kHeight / 2},
+                    {left, y - kHeight / 2, left + width, y + kHeight / 2},
+                    {x - width / 2, top, x + width / 2, top + kHeight},
+                    {x - width / 2, bottom, x + width / 2, bottom + kHeight},
+                    {right, top, right + width, top + kHeight},
+                    {right, bottom, right + width, bottom + kHeight},
+                    {left, top, left + width, top + kHeight},
+                    {left, bottom, left + width, bottom + kHeight}},
+                   area, taken, label);
 }
+
+std::string ObjectTooltip(const geo::LayoutObject& o) {
+  return (o.name.empty() ? std::string("(no name)") : o.name) + ": " + LatitudeText(o.latitude) +
+         " " + LongitudeText(o.longitude) + ", heading " + HeadingText(o.heading);
+}
+
+class MapDrawing {
+ public:
+  MapDrawing(const std::vector<MapGob>& gobs, const MapPlan& plan, const MapProjection& map,
+             SvgWriter& svg)
+      : gobs_(gobs), plan_(plan), map_(map), svg_(svg),
+        taken_(map.canvas_width(), map.canvas_height()), mark_size_(MarkSize(map, gobs)) {}
+
+  double mark_size() const { return mark_size_; }
+
+  // Marks first: every name is then placed where it covers none of them.
+  void Draw() {
+    DrawMeridian();
+    DrawFrames();
+    DrawMarks();
+    NameFrames();
+    NameObjects();
+  }
+
+ private:
+  PixelBox FrameBox(size_t i) const {
+    PixelBox box = map_.Project(plan_.frames[i]);
+    // Room for the marks and their arrows inside the frame.
+    const double pad = 17 * mark_size_ + 3;
+    if (!plan_.cells) box = {box.x0 - pad, box.y0 - pad, box.x1 + pad, box.y1 + pad};
+    return box;
+  }
+
+  // The 180th meridian, where the map crosses it: the longitudes change
+  // their sign there.
+  void DrawMeridian() {
+    const PixelBox area = map_.MapArea();
+    for (double meridian : {-180.0, 180.0}) {
+      if (!(plan_.extent.west < meridian && meridian < plan_.extent.east)) continue;
+      const double x = map_.X(meridian);
+      svg_.Line(x, area.y0, x, area.y1, "meridian", "meridian");
+      svg_.Text(x + 3, area.y0 + 12, "note", "180\u00b0");
+    }
+  }
+
+  void DrawFrames() {
+    for (size_t i = 0; i < gobs_.size(); ++i) {
+      if (plan_.frames[i].IsEmpty()) continue;
+      const PixelBox box = FrameBox(i);
+      svg_.Rect(box.x0, box.y0, box.Width(), box.Height(), "gob", gobs_[i].name);
+    }
+  }
+
+  void DrawMarks() {
+    const double r = 4 * mark_size_;
+    for (const MapGob& gob : gobs_) {
+      for (const geo::LayoutObject& o : gob.objects) {
+        const double x = map_.X(o.longitude), y = map_.Y(o.latitude);
+        svg_.Use("o", x, y, o.heading, ObjectTooltip(o));
+        taken_.Take({x - r, y - r, x + r, y + r});
+        taken_.Take(ArrowBox(x, y, o.heading, mark_size_));
+      }
+    }
+  }
+
+  // Above the frame's top left or right corner, else below a bottom one,
+  // else inside; on a crowded map of areas, as large as fits inside.
+  void NameFrames() {
+    const PixelBox area = map_.MapArea();
+    for (size_t i = 0; i < gobs_.size(); ++i) {
+      if (plan_.frames[i].IsEmpty()) continue;
+      const PixelBox f = FrameBox(i);
+      const std::string& name = gobs_[i].name;
+      double size = kGobLabelSize, width = TextWidth(name, size);
+      const double above = f.y0 - 3 - size, below = f.y1 + 3, right = f.x1 - width;
+      PixelBox label{};
+      bool placed = FirstFree({{f.x0, above, f.x0 + width, above + size},
+                               {right, above, f.x1, above + size},
+                               {f.x0, below, f.x0 + width, below + size},
+                               {right, below, f.x1, below + size},
+                               {f.x0 + 2, f.y0 + 2, f.x0 + 2 + width, f.y0 + 2 + size}},
+                              area, taken_, &label);
+      if (!placed && plan_.cells) {
+        size = std::min({kGobLabelSize, (f.Width() - 4) / TextWidth(name, 1), f.Height() * 0.8});
+        width = TextWidth(name, size);
+        placed = size > 0 && FirstFree({{f.x0 + 2, f.y0 + 1, f.x0 + 2 + width, f.y0 + 1 + size}},
+                                       area, taken_, &label);
+      }
+      if (!placed) continue;
+      taken_.Take(label);
+      svg_.Text(label.x0, label.y1 - size * 0.15, "gobname", name, size);
+    }
+  }
+
+  void NameObjects() {
+    const PixelBox area = map_.MapArea();
+    const double r = 4 * mark_size_;
+    PixelBox label{};
+    for (const MapGob& gob : gobs_) {
+      for (const geo::LayoutObject& o : gob.objects) {
+        if (o.name.empty() || !PlaceLabel(map_.X(o.longitude), map_.Y(o.latitude), r,
+                                          TextWidth(o.name, kLabelSize), area, taken_, &label)) {
+          continue;
+        }
+        // A little room after a name keeps the next one from touching it.
+        taken_.Take({label.x0 - 2, label.y0, label.x1 + 3, label.y1});
+        svg_.Text(label.x0, label.y1 - kLabelSize * 0.15, "name", o.name);
+      }
+    }
+  }
+
+  const std::vector<MapGob>& gobs_;
+  const MapPlan& plan_;
+  const MapProjection& map_;
+  SvgWriter& svg_;
+  Occupancy taken_;
+  double mark_size_;
+};
 
 void DrawScaleBar(SvgWriter& svg, const MapProjection& map) {
   const PixelBox area = map.MapArea();
   const double metres = RoundLength(area.Width() / 4 / map.pixels_per_metre());
-  const double x0 = area.x0, y = area.y1 + 30;
+  const double x0 = area.x0, y = area.y1 + 24;
   svg.Line(x0, y, x0 + metres * map.pixels_per_metre(), y, "scale", "scale-bar");
   const std::string text = metres >= 1000 ? FormatLength(metres / 1000) + " km"
                                           : FormatLength(metres) + " m";
-  svg.Text(x0, y + 20, "note", text, 0, "scale-label");
+  svg.Text(x0, y + 18, "note", text, 0, "scale-label");
 }
 
 // Above the map's right corner: an arrow pointing up, with an N beside it.
@@ -153,45 +280,50 @@ void DrawNorthArrow(SvgWriter& svg, const MapProjection& map) {
   svg.Text(x - 22, top + 22, "note", "N");
 }
 
+// Below the map's right corner: what a mark and a frame stand for.
+void DrawLegend(SvgWriter& svg, const MapProjection& map, bool cells) {
+  const std::string object = "object, its arrow along its heading";
+  const std::string gob = cells ? "gob: the area its name stands for" : "gob: around its objects";
+  const double width = 26 + std::max(TextWidth(object, kNoteSize), TextWidth(gob, kNoteSize));
+  const double x = map.canvas_width() - 30 - width, y = map.MapArea().y1 + 20;
+  svg.Raw("<g id=\"legend\">\n");
+  svg.Use("legend-mark", x + 8, y + 2, 45);
+  svg.Text(x + 26, y + 6, "note", object);
+  svg.Rect(x + 1, y + 16, 14, 10, "gob");
+  svg.Text(x + 26, y + 26, "note", gob);
+  svg.Raw("</g>\n");
+}
+
+// Below the scale bar: what the map leaves out.
+void DrawLeftOut(SvgWriter& svg, const MapProjection& map, const std::vector<MapGob>& gobs) {
+  size_t left_out = 0;
+  for (const MapGob& gob : gobs) left_out += gob.placeholders;
+  if (left_out == 0) return;
+  const std::string what = left_out == 1 ? " placeholder object" : " placeholder objects";
+  svg.Text(map.MapArea().x0, map.MapArea().y1 + 66, "note",
+           std::to_string(left_out) + what + " of empty gobs left out", 0, "left-out");
+}
+
 }  // namespace
 
-std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs) {
-  // Longitudes are taken around the first position, so that a map across
-  // the 180th meridian stays in one piece.
-  double reference = 0;
-  for (const MapGob& gob : gobs) {
-    geo::GobArea area;
-    if (!gob.objects.empty() || geo::GobAreaOfName(gob.name, &area)) {
-      reference = gob.objects.empty() ? area.west : gob.objects.front().longitude;
-      break;
-    }
-  }
-  const LongitudeUnwrap unwrap{reference};
-
-  std::vector<DegreeBox> frames(gobs.size());
-  std::vector<bool> framed(gobs.size(), false);
-  DegreeBox extent = DegreeBox::Empty();
-  for (size_t i = 0; i < gobs.size(); ++i) {
-    framed[i] = FrameOf(gobs[i], unwrap, &frames[i]);
-    if (framed[i]) extent.Add(frames[i]);
-    for (const geo::LayoutObject& o : gobs[i].objects) extent.Add(o.latitude, unwrap(o.longitude));
-  }
-  if (extent.IsEmpty()) extent.Add(0, 0);
-  const MapProjection map(extent, unwrap);
+std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
+                       const MapOptions& options) {
+  const MapPlan plan = Plan(gobs, options.cells);
+  const MapProjection map(plan.extent, plan.unwrap, plan.cells ? 0 : kPadding);
   const PixelBox area = map.MapArea();
-  size_t objects = 0;
-  for (const MapGob& gob : gobs) objects += gob.objects.size();
-  const double mark_size = MarkSize(area, objects);
 
   SvgWriter svg(map.canvas_width(), map.canvas_height(), title, kStyle);
-  svg.Raw(MarkSymbol(mark_size));
+  MapDrawing drawing(gobs, plan, map, svg);
+  svg.Raw(MarkSymbol("o", drawing.mark_size()));
+  svg.Raw(MarkSymbol("legend-mark", 1));
   svg.Rect(0, 0, map.canvas_width(), map.canvas_height(), "paper");
   svg.Rect(area.x0, area.y0, area.Width(), area.Height(), "map");
   svg.Text(area.x0, 30, "title", title);
-  DrawFrames(svg, map, gobs, frames, framed);
-  DrawObjects(svg, map, gobs, mark_size);
+  drawing.Draw();
   DrawScaleBar(svg, map);
   DrawNorthArrow(svg, map);
+  DrawLegend(svg, map, plan.cells);
+  DrawLeftOut(svg, map, gobs);
   return svg.Finish();
 }
 

@@ -12,13 +12,25 @@ namespace kestav::cli {
 struct MapGob {
   std::string name;  // as stored in the directory
   std::vector<geo::LayoutObject> objects;
+  size_t placeholders = 0;  // placeholder objects of an empty gob, left out
 };
 
-// Draws each gob's area framed and labelled with its name (the area its name
-// stands for, else the box around its objects), each object as a mark at its
-// latitude and longitude with an arrow along its heading and its name where
-// it fits, a scale bar in metres and a north arrow. North is up; distances
-// east and north are to one scale, taken at the middle of the map.
-std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs);
+struct MapOptions {
+  // Frames each gob's area as its name gives it (16 km of latitude by 0.176
+  // degrees of longitude) and shows those areas whole, instead of framing
+  // the objects drawn.
+  bool cells = false;
+};
+
+// Draws the objects with a margin around them, each gob's objects framed
+// and the frame named after the gob (or with `cells` each gob's area), each
+// object as a mark at its latitude and longitude with an arrow along its
+// heading, its name beside it wherever the name overlaps no other mark or
+// name and on hover always, a scale bar in metres, a north arrow, a legend
+// and how many placeholder objects were left out. North is up; distances
+// east and north are to one scale, taken at the middle of the map; across
+// the 180th meridian the map goes on without a break.
+std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
+                       const MapOptions& options = {});
 
 }  // namespace kestav::cli

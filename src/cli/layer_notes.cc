@@ -27,7 +27,7 @@ std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " go
 }  // namespace
 
 void ShowLayerNotes(const Session& session, const std::string& library, const BatchReport& report) {
-  for (const std::string& notice : report.notices) session.WarnAt(library, 0, notice);
+  for (const std::string& notice : report.notices) session.Notice(library, notice);
   std::map<GobNote::Kind, size_t> shown;
   for (const GobNote& note : report.notes) {
     size_t& n = shown[note.kind];
@@ -98,7 +98,7 @@ int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& sourc
                                  : layers::DryRunSplit(source, library, with_record);
   const BatchReport& r = run.report;
   if (r.failed_whole) return session.Fail(r.status);
-  for (const std::string& notice : r.notices) session.WarnAt(library, 0, notice);
+  for (const std::string& notice : r.notices) session.Notice(library, notice);
   const std::set<std::string> in_source = SourceNames(source);
   std::map<std::string, std::string> texts;
   for (const GobNote& note : r.notes) texts[note.gob] = note.text;

@@ -122,7 +122,7 @@ int Layers(Session& session, const std::string& library, bool json, const std::s
   if (!base.empty()) {
     std::vector<std::string> notices;
     const Status seeded = layers::SeedBase(library, base, &notices);
-    for (const std::string& notice : notices) session.WarnAt(library, 0, notice);
+    for (const std::string& notice : notices) session.Notice(library, notice);
     if (!seeded.ok()) return session.Fail(seeded);
   }
   LayersView view;
@@ -131,7 +131,7 @@ int Layers(Session& session, const std::string& library, bool json, const std::s
   if (json) {
     PrintJson(library, view);
   } else {
-    for (const std::string& notice : view.notices) session.WarnAt(library, 0, notice);
+    for (const std::string& notice : view.notices) session.Notice(library, notice);
     PrintText(library, view);
   }
   return kExitOk;

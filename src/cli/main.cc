@@ -10,6 +10,7 @@
 #include "cli/session.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
+#include "platform/os.h"
 #include "platform/own_files.h"
 #include "platform/held_lock.h"
 #include "platform/display_text.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   const kestav::cli::Verb* chosen = verbs.Chosen();
   if (!chosen) return UsageError("", "no verb given");
   kestav::cli::Session session(chosen->command()->get_name(), quiet);
+  kestav::os::UseUtf8Console();  // names are shown as UTF-8
   // Stopped with Ctrl-C, gsltool leaves no scratch or half-written file.
   kestav::fs::RemoveOwnFilesOnInterrupt();
   if (!quiet) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "geo/coordinates.h"
 
@@ -13,8 +14,8 @@ constexpr double kMapSize = 1000;     // pixels, the long side of the map
 constexpr double kMinExtent = 200;    // metres: a lone object still gets room around it
 constexpr double kMargin = 30;        // pixels left and right of the map
 constexpr double kTop = 50;           // above it: the title and the north arrow
-constexpr double kBottom = 70;        // below it: the scale bar
-constexpr double kMinCanvasWidth = 420;
+constexpr double kBottom = 86;        // below it: the scale bar and the legend
+constexpr double kMinCanvasWidth = 640;  // room for the scale bar and the legend
 
 }  // namespace
 
@@ -31,7 +32,8 @@ void DegreeBox::Add(const DegreeBox& other) {
   Add(other.north, other.east);
 }
 
-MapProjection::MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unwrap)
+MapProjection::MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unwrap,
+                             double padding)
     : unwrap_(unwrap) {
   latitude0_ = (extent.south + extent.north) / 2;
   longitude0_ = (extent.west + extent.east) / 2;
@@ -42,8 +44,8 @@ MapProjection::MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unw
   const double width_m = std::max(kMinExtent, (extent.east - extent.west) * metres_per_degree_lon_);
   const double height_m =
       std::max(kMinExtent, (extent.north - extent.south) * metres_per_degree_lat_);
-  scale_ = kMapSize / std::max(width_m, height_m);
-  const double width = width_m * scale_, height = height_m * scale_;
+  scale_ = (kMapSize - 2 * padding) / std::max(width_m, height_m);
+  const double width = width_m * scale_ + 2 * padding, height = height_m * scale_ + 2 * padding;
   canvas_width_ = std::max(width + 2 * kMargin, kMinCanvasWidth);
   canvas_height_ = kTop + height + kBottom;
   const double x0 = (canvas_width_ - width) / 2;
@@ -102,6 +104,35 @@ void Occupancy::Take(const PixelBox& box) {
       if (cell.size() < kCellLimit) cell.push_back(box);
     }
   }
+}
+
+double NearestSpacing(const std::vector<PixelPoint>& points, double limit) {
+  // Points in cells of `limit` pixels: a nearer neighbour lies in the same
+  // cell or in one of the eight around it.
+  std::unordered_map<uint64_t, std::vector<PixelPoint>> cells;
+  auto key = [](int64_t cx, int64_t cy) {
+    return static_cast<uint64_t>(cx) << 32 ^ static_cast<uint32_t>(cy);
+  };
+  double nearest = limit;
+  for (const PixelPoint& p : points) {
+    const auto cx = static_cast<int64_t>(std::floor(p.x / limit));
+    const auto cy = static_cast<int64_t>(std::floor(p.y / limit));
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto cell = cells.find(key(cx + dx, cy + dy));
+        if (cell == cells.end()) continue;
+        for (const PixelPoint& q : cell->second) {
+          const double d = std::hypot(p.x - q.x, p.y - q.y);
+          if (d >= 0.5) nearest = std::min(nearest, d);
+        }
+      }
+    }
+    // A cell that holds this many points has told what it can; more would
+    // only cost time.
+    std::vector<PixelPoint>& cell = cells[key(cx, cy)];
+    if (cell.size() < 64) cell.push_back(p);
+  }
+  return nearest;
 }
 
 double RoundLength(double length) {

@@ -45,10 +45,11 @@ struct PixelBox {
 
 // Degrees to pixels: metres east and north of the middle of `extent`, one
 // scale for both, taken at its middle latitude; the long side of the map is
-// 1000 pixels, within margins for the title, scale bar and north arrow.
+// 1000 pixels, `padding` of them around the extent on each side, within
+// margins for the title, the north arrow, the scale bar and the legend.
 class MapProjection {
  public:
-  MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unwrap);
+  MapProjection(const DegreeBox& extent, const LongitudeUnwrap& unwrap, double padding = 0);
 
   double X(double longitude) const { return XOfUnwrapped(unwrap_(longitude)); }
   double Y(double latitude) const;
@@ -89,6 +90,14 @@ class Occupancy {
   int columns_, rows_;
   std::vector<std::vector<PixelBox>> cells_;
 };
+
+struct PixelPoint {
+  double x, y;
+};
+
+// The least distance between two points that lie at least half a pixel
+// apart (points on one spot are one mark), or `limit` when none are nearer.
+double NearestSpacing(const std::vector<PixelPoint>& points, double limit);
 
 // The longest of 1, 2 or 5 times a power of ten that is at most `length`
 // (1 for anything less).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "geo/degrees_text.h"
 
@@ -10,9 +11,10 @@ namespace kestav::cli {
 
 namespace {
 
+// Minutes below 10 take the room of two digits, so that a column lines up.
 std::string Coordinate(char hemisphere, double degrees) {
   char text[64];
-  std::snprintf(text, sizeof text, "%c%d %0.4f", hemisphere, geo::WholeDegrees(degrees),
+  std::snprintf(text, sizeof text, "%c%d %7.4f", hemisphere, geo::WholeDegrees(degrees),
                 geo::DecimalMinutes(degrees));
   return text;
 }
@@ -37,12 +39,12 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows,
                 const std::vector<bool>& right_aligned) {
   std::vector<size_t> width(right_aligned.size(), 0);
   for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], DisplayWidth(row[c]));
   }
   for (const auto& row : rows) {
     std::string line;
     for (size_t c = 0; c < row.size(); ++c) {
-      std::string pad(width[c] - row[c].size(), ' ');
+      std::string pad(width[c] - DisplayWidth(row[c]), ' ');
       bool last = c + 1 == row.size();
       if (c > 0) line += "  ";
       line += right_aligned[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);

@@ -1,6 +1,6 @@
 // How the verbs that print objects write them: positions as layout files
-// do (hemisphere, whole degrees, minutes with four decimals), headings with
-// one decimal, rows in aligned columns.
+// do (hemisphere, whole degrees, minutes with four decimals, padded to two
+// digits), headings with one decimal, rows in aligned columns.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace kestav::cli {
 
-std::string LatitudeText(double degrees);   // "N35 30.0000"
+std::string LatitudeText(double degrees);   // "N35 30.0000", "N52  9.9676"
 std::string LongitudeText(double degrees);  // "E139 15.0000"
 std::string HeadingText(double degrees);    // "-45.0"
 

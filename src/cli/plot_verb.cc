@@ -1,10 +1,13 @@
 // The plot verb: the objects of one gob, of several or of a whole library as
 // a map in an SVG file.
+#include <algorithm>
 #include <set>
+#include <span>
 
 #include "cli/arguments.h"
 #include "cli/gob_map.h"
 #include "cli/verbs.h"
+#include "container/empty_gob.h"
 #include "container/gsl_format.h"
 #include "geo/gob_area.h"
 #include "geo/gob_objects.h"
@@ -47,6 +50,18 @@ Status ChooseEntries(const std::string& file, const gsl::Directory& dir,
   return Status::Ok();
 }
 
+// Whether a block begins with the placeholder of an empty gob, byte for
+// byte: its one nameless object at N0 E0 is no object of the scenery.
+Status StartsWithPlaceholder(io::FileReader& reader, const gsl::GslDirEntry& entry, bool* found) {
+  const std::span<const uint8_t> placeholder = EmptyGobPlaceholder();
+  *found = false;
+  if (entry.dataSize < placeholder.size()) return Status::Ok();
+  std::vector<uint8_t> head(placeholder.size());
+  Status s = reader.ReadAt(entry.dataOffset, head.data(), head.size());
+  *found = s.ok() && std::equal(head.begin(), head.end(), placeholder.begin());
+  return s;
+}
+
 Status ReadGobs(const std::string& file, const std::vector<std::string>& names,
                 std::vector<MapGob>* gobs) {
   io::FileReader reader;
@@ -59,6 +74,12 @@ Status ReadGobs(const std::string& file, const std::vector<std::string>& names,
     MapGob& gob = gobs->emplace_back();
     gob.name = std::string(entries[i]->Name());
     s = geo::ReadEntryObjects(reader, *entries[i], &gob.objects);
+    bool placeholder = false;
+    if (s.ok()) s = StartsWithPlaceholder(reader, *entries[i], &placeholder);
+    if (placeholder && !gob.objects.empty()) {
+      gob.objects.erase(gob.objects.begin());
+      gob.placeholders = 1;
+    }
   }
   return s;
 }
@@ -87,15 +108,15 @@ Status WriteWhole(const std::string& path, const std::string& text) {
 }
 
 int Plot(const Session& session, const std::string& file, const std::vector<std::string>& names,
-         const std::string& out, bool force) {
+         const std::string& out, bool force, const MapOptions& options) {
   std::vector<MapGob> gobs;
-  Status s = CheckOutput(out, force, {file});
+  Status s = CheckOutput(out, force, {file}, OutputKind::kText);
   if (s.ok()) s = ReadGobs(file, names, &gobs);
   if (s.ok() && !Drawable(gobs)) {
     s = Status(Fault::kNothingDone, file, 0, "nothing to plot: no object and no gob area");
   }
   if (!s.ok()) return session.Fail(s);
-  const std::string svg = DrawGobMap(Title(file, gobs), gobs);
+  const std::string svg = DrawGobMap(Title(file, gobs), gobs, options);
   return session.Finish(
       WriteOutput(out, force, [&](const std::string& path) { return WriteWhole(path, svg); }));
 }
@@ -107,9 +128,12 @@ void AddPlotVerb(Verbs& verbs) {
                       "gsltool plot velk.gsl 1e0630.gob 1e0631.gob -o airfield.svg");
   const auto& file = v.Arg("GOB_OR_LIBRARY", "gob file or library");
   const auto& names = v.OptionalNameArgs("NAME", "gobs to draw; all of the file without any");
-  const auto& out = v.ValueOption("-o,--output", "OUT.svg", "the picture to write");
+  const auto& out =
+      v.ValueOption("-o,--output", "OUT.svg", "the picture to write (- for standard output)");
   const auto& force = v.ForceFlag();
-  v.Runs([&](Session& s) { return Plot(s, file, names, out, force); });
+  const auto& cells = v.Flag("--cells", "frame each gob's whole area as its name gives it, "
+                                        "not the objects drawn");
+  v.Runs([&](Session& s) { return Plot(s, file, names, out, force, MapOptions{cells}); });
 }
 
 }  // namespace kestav::cli

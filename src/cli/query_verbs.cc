@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "cli/object_text.h"
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
 #include "geo/gob_objects.h"
 #include "geo/layout_object.h"
 #include "ops/input_kind.h"
-#include "ops/library_check.h"
 #include "platform/byte_stream.h"
 
 namespace kestav::cli {
@@ -59,7 +59,7 @@ int List(Session& session, const std::string& library, bool json) {
       {"index", "name", "offset", "size", "length", "objects"}};
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const gsl::GslDirEntry& e = dir.entries[i];
-    rows.push_back({std::to_string(i), PrintableName(e.Name()), std::to_string(e.dataOffset),
+    rows.push_back({std::to_string(i), TerminalText(e.Name()), std::to_string(e.dataOffset),
                     std::to_string(e.dataSize), std::to_string(e.dataLength),
                     std::to_string(counts[i])});
   }
@@ -94,7 +94,7 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
   if (!s.ok()) return session.Fail(s);
   std::vector<std::vector<std::string>> rows = {{"name", "latitude", "longitude", "heading"}};
   for (const LayoutObject& o : objects) {
-    rows.push_back({PrintableName(o.name), LatitudeText(o.latitude), LongitudeText(o.longitude),
+    rows.push_back({TerminalText(o.name), LatitudeText(o.latitude), LongitudeText(o.longitude),
                     HeadingText(o.heading)});
   }
   PrintTable(rows, {false, true, true, true});

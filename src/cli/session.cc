@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "container/scratch_files.h"
 #include "platform/backup.h"
@@ -9,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/library_lock.h"
 #include "platform/os.h"
+#include "platform/scratch_area.h"
 
 namespace kestav::cli {
 
@@ -24,14 +26,31 @@ std::string FileAndLine(const std::string& file, int line) {
   return Shortened(file) + (line > 0 ? ":" + std::to_string(line) : "");
 }
 
+std::string WithoutSeparator(std::string path) {
+  while (path.size() > 1 && os::IsSeparator(path.back())) path.pop_back();
+  return path;
+}
+
+// A file named in a failure; the scratch directory with the variable that
+// chose it ("TEMP folder /x"), which the user may not know gsltool reads.
+std::string ShownFile(const std::string& file) {
+  const std::string variable = file.empty() ? "" : fs::ScratchDirectorySource();
+  std::string dir;
+  if (variable.empty() || !fs::ScratchDirectory(&dir).ok() ||
+      WithoutSeparator(dir) != WithoutSeparator(file)) {
+    return Shortened(file);
+  }
+  return variable + " folder " + Shortened(file);
+}
+
 }  // namespace
 
 int Session::Fail(const Status& status) const {
   // Only the names in a reason are echoes; other details are sentences.
   const bool names_a_gob =
       status.fault() == Fault::kGobNotFound || status.fault() == Fault::kGobPresent;
-  Status shown(status.fault(), Shortened(status.file()), status.error_number(),
-               names_a_gob ? Shortened(status.detail()) : status.detail());
+  Status shown(status.fault(), ShownFile(status.file()), status.error_number(),
+               names_a_gob ? QuotedName(Shortened(status.detail())) : status.detail());
   std::fprintf(stderr, "gsltool: %s: %s\n", verb_.c_str(), shown.Describe().c_str());
   return kExitFailed;
 }
@@ -55,6 +74,12 @@ void Session::WarnAt(const std::string& file, int line, const std::string& text)
 
 void Session::Report(const std::string& line) const {
   if (!quiet_) Print(line + "\n");
+}
+
+void Session::Notice(const std::string& file, const std::string& text) const {
+  if (quiet_) return;
+  std::fprintf(stderr, "gsltool: %s: %s: %s\n", verb_.c_str(), Shortened(file).c_str(),
+               text.c_str());
 }
 
 int Session::Changing(const std::string& library, bool backup,

@@ -39,6 +39,10 @@ class Session {
 
   // A line of report on standard output, unless quiet.
   void Report(const std::string& line) const;
+  // "gsltool: VERB: FILE: text" on standard error, unless quiet: what the
+  // command did that the user did not choose (the name a gob was given),
+  // kept apart from the data on standard output.
+  void Notice(const std::string& file, const std::string& text) const;
 
   // Runs an edit of `library` under the library's lock; with `backup`, the
   // first replacement of the library keeps the previous file as

@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ops/library_check.h"
+#include "cli/shown_text.h"
 
 namespace kestav::cli {
 
 std::string XmlText(std::string_view raw) {
+  std::string shown = TerminalText(raw);
+  // XML forbids U+FFFE and U+FFFF, which are valid UTF-8.
+  for (std::string_view bad : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    const char* escaped = bad.back() == '\xBE' ? "\\xef\\xbf\\xbe" : "\\xef\\xbf\\xbf";
+    for (size_t at; (at = shown.find(bad)) != std::string::npos;) shown.replace(at, 3, escaped);
+  }
   std::string out;
-  for (char c : PrintableName(raw)) {
+  for (char c : shown) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -37,14 +43,25 @@ SvgWriter::SvgWriter(double width, double height, std::string_view title,
   out_ += "</style>\n";
 }
 
-void SvgWriter::Rect(double x, double y, double width, double height, std::string_view css_class) {
+void SvgWriter::Rect(double x, double y, double width, double height, std::string_view css_class,
+                     std::string_view tooltip) {
   out_ += "<rect";
   Attribute("class", css_class);
   Attribute("x", x);
   Attribute("y", y);
   Attribute("width", width);
   Attribute("height", height);
-  out_ += "/>\n";
+  End("rect", tooltip);
+}
+
+void SvgWriter::End(std::string_view element, std::string_view tooltip) {
+  if (tooltip.empty()) {
+    out_ += "/>\n";
+    return;
+  }
+  out_ += "><title>" + XmlText(tooltip) + "</title></";
+  out_ += element;
+  out_ += ">\n";
 }
 
 void SvgWriter::Line(double x1, double y1, double x2, double y2, std::string_view css_class,
@@ -70,7 +87,8 @@ void SvgWriter::Text(double x, double y, std::string_view css_class, std::string
   out_ += '>' + XmlText(raw) + "</text>\n";
 }
 
-void SvgWriter::Use(std::string_view href, double x, double y, double degrees) {
+void SvgWriter::Use(std::string_view href, double x, double y, double degrees,
+                    std::string_view tooltip) {
   out_ += "<use href=\"#";
   out_ += href;
   out_ += "\" transform=\"translate(";
@@ -79,7 +97,8 @@ void SvgWriter::Use(std::string_view href, double x, double y, double degrees) {
   Number(y);
   out_ += ") rotate(";
   Number(degrees);
-  out_ += ")\"/>\n";
+  out_ += ")\"";
+  End("use", tooltip);
 }
 
 std::string SvgWriter::Finish() {

@@ -8,9 +8,10 @@
 
 namespace kestav::cli {
 
-// Bytes of a name as XML text: printable ASCII as it is (with & < > " '
-// escaped), every other byte as \xNN, as the tables of gsltool show them;
-// so that whatever a file holds, the document stays well-formed.
+// Bytes of a name as XML text, as the tables of gsltool show them
+// (TerminalText) with & < > " ' escaped and the two noncharacters XML
+// forbids written as \xNN: whatever a file holds, the document stays
+// well-formed.
 std::string XmlText(std::string_view raw);
 
 // A coordinate as SVG text: at most two decimals, no trailing zeros.
@@ -24,13 +25,16 @@ class SvgWriter {
   // Any markup, as it is.
   void Raw(std::string_view markup) { out_ += markup; }
   // <rect> and <line> of a class; <text> of a class with escaped content.
-  void Rect(double x, double y, double width, double height, std::string_view css_class);
+  // A `tooltip` is the element's <title>, which viewers show on hover.
+  void Rect(double x, double y, double width, double height, std::string_view css_class,
+            std::string_view tooltip = {});
   void Line(double x1, double y1, double x2, double y2, std::string_view css_class,
             std::string_view id = {});
   void Text(double x, double y, std::string_view css_class, std::string_view raw,
             double font_size = 0, std::string_view id = {});
   // <use> of a symbol, moved to (x, y) and turned clockwise by `degrees`.
-  void Use(std::string_view href, double x, double y, double degrees);
+  void Use(std::string_view href, double x, double y, double degrees,
+           std::string_view tooltip = {});
 
   // Ends the document and gives it.
   std::string Finish();
@@ -39,6 +43,8 @@ class SvgWriter {
   void Number(double value) { out_ += FormatNumber(value); }
   void Attribute(std::string_view name, double value);
   void Attribute(std::string_view name, std::string_view value);
+  // Ends an element: "/>", or its <title> and its end tag.
+  void End(std::string_view element, std::string_view tooltip);
 
   std::string out_;
 };

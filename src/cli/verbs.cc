@@ -64,6 +64,16 @@ const bool& Verb::Flag(const std::string& names, const std::string& help) {
   return value;
 }
 
+const double& Verb::NumberOption(const std::string& names, const std::string& value_name,
+                                 const std::string& help) {
+  double& value = numbers_.emplace_back(-1);
+  // The type name says it all; no ":NONNEGATIVE" after it.
+  command_->add_option(names, value, help)
+      ->type_name(value_name)
+      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+  return value;
+}
+
 Verb& Verbs::Add(const std::string& name, const std::string& summary,
                  const std::string& example) {
   CLI::App* command = app_.add_subcommand(name, summary);

@@ -50,6 +50,10 @@ class Verb {
                                    const std::string& help);
   // A flag of this verb only.
   const bool& Flag(const std::string& names, const std::string& help);
+  // An optional number of at least 0, such as "--tolerance METRES"; -1 when
+  // not given.
+  const double& NumberOption(const std::string& names, const std::string& value_name,
+                             const std::string& help);
 
   void Runs(Action action) { action_ = std::move(action); }
 
@@ -62,6 +66,7 @@ class Verb {
   std::deque<std::string> strings_;
   std::deque<std::vector<std::string>> lists_;
   std::deque<bool> flags_;  // not vector<bool>: references must stay valid
+  std::deque<double> numbers_;
 };
 
 class Verbs {
@@ -81,7 +86,7 @@ class Verbs {
   std::deque<Verb> verbs_;
 };
 
-void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty
+void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty, new
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list, layers
 void AddLayersVerb(Verbs& verbs);      // layers, added by AddBatchVerbs
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis

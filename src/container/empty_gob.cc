@@ -18,6 +18,17 @@ constexpr uint8_t kPlaceholder[50] = {
     0xF1, 0xD8, 0xFF, 0xFF,                                                  // 44..47: -9999
     0x00, 0x00};
 
+// A small file written whole; a failed write leaves no file behind.
+Status WriteWhole(const std::string& path, const uint8_t* bytes, size_t size) {
+  io::FileWriter out;
+  Status s = out.Create(path, io::FileWriter::Mode::kReplace);
+  if (!s.ok()) return s;
+  out.Write(bytes, size);
+  s = out.Close();
+  if (!s.ok()) fs::RemoveFile(path);
+  return s;
+}
+
 Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   if (gob_name.size() >= gsl::kNameSize) {
     return Status(Fault::kBadArgument, gob_file, 0,
@@ -32,17 +43,21 @@ Status WriteEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   entry.SetName(gob_name);
   entry.Encode(bytes + gsl::kHeaderSize);
   std::copy(std::begin(kPlaceholder), std::end(kPlaceholder), bytes + gsl::kGobDataOffset);
-
-  io::FileWriter out;
-  Status s = out.Create(gob_file, io::FileWriter::Mode::kReplace);
-  if (!s.ok()) return s;
-  out.Write(bytes, sizeof bytes);
-  s = out.Close();
-  if (!s.ok()) fs::RemoveFile(gob_file);
-  return s;
+  return WriteWhole(gob_file, bytes, sizeof bytes);
 }
 
 }  // namespace
+
+std::span<const uint8_t> EmptyGobPlaceholder() { return kPlaceholder; }
+
+Status CreateEmptyLibrary(const std::string& library_file) {
+  constexpr uint32_t kSize = gsl::kHeaderSize + 8;
+  uint8_t bytes[kSize] = {};
+  gsl::GslHeader header = gsl::GslHeader::ForNewGob(kSize);
+  header.entryCount = 0;
+  header.Encode(bytes);
+  return WriteWhole(library_file, bytes, sizeof bytes);
+}
 
 Status CreateEmptyGob(const std::string& gob_name, const std::string& gob_file) {
   // It uses no scratch file, but deletes all five: not while another

@@ -1,5 +1,6 @@
 #include "container/entry_read.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "container/gsl_format.h"
@@ -8,8 +9,10 @@
 
 namespace kestav {
 
-Status GetGob(const std::string& gob_name, const std::string& library,
-              const std::string& gob_file) {
+namespace {
+
+Status Extract(const std::string& gob_name, const std::string& library,
+               const std::string& gob_file, io::FileWriter::PastEnd past_end) {
   // Creating the output would empty the library before it is read.
   if (fs::SameFile(library, gob_file)) return Status(Fault::kSameFile, gob_file);
   // Both opens happen before either result counts: a missing library still
@@ -26,13 +29,18 @@ Status GetGob(const std::string& gob_name, const std::string& library,
   if (!s.ok()) return s;
   for (const gsl::GslDirEntry& found : dir.entries) {
     if (gsl::CompareNames(found.Name(), gob_name) != 0) continue;
+    if (uint64_t{found.dataLength} + gsl::kGobDataOffset > UINT32_MAX) {
+      return Status(Fault::kMalformed, library, 0,
+                    "the dataLength of gob " + gob_name + ", " + std::to_string(found.dataLength) +
+                        ", is too large for a gob file (its fileSize would pass 4 GiB)");
+    }
     gsl::GslDirEntry entry = found;
     entry.dataOffset = gsl::kGobDataOffset;
     uint8_t head[gsl::kGobDataOffset] = {};
     gsl::GslHeader::ForNewGob(found.dataLength + gsl::kGobDataOffset).Encode(head);
     entry.Encode(head + gsl::kHeaderSize);
     out.Write(head, sizeof head);
-    out.CopyFrom(in, found.dataOffset, found.dataLength);
+    out.CopyFrom(in, found.dataOffset, found.dataLength, past_end);
     s = out.Close();
     if (!s.ok()) {
       fs::RemoveFile(gob_file);
@@ -41,6 +49,18 @@ Status GetGob(const std::string& gob_name, const std::string& library,
     return Status::Ok();
   }
   return Status(Fault::kGobNotFound, library, 0, gob_name);
+}
+
+}  // namespace
+
+Status GetGob(const std::string& gob_name, const std::string& library,
+              const std::string& gob_file) {
+  return Extract(gob_name, library, gob_file, io::FileWriter::PastEnd::kExtend);
+}
+
+Status GetGobToRead(const std::string& gob_name, const std::string& library,
+                    const std::string& gob_file) {
+  return Extract(gob_name, library, gob_file, io::FileWriter::PastEnd::kLeaveOut);
 }
 
 int32_t ReadEntryCount(const std::string& library) {

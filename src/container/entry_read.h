@@ -13,8 +13,18 @@ namespace kestav {
 // The output is created (or cut to zero length) even when the name is not
 // found, as callers of the exported function expect; an output that is the
 // library itself is refused and nothing is touched.
+//
+// A block that reaches past the end of the library is completed with zeros,
+// by growing the file rather than writing them, so that a damaged entry is
+// answered at once. An entry whose gob file would pass 4 GiB (dataLength +
+// 64 beyond 32 bits) cannot be written at all and is refused.
 Status GetGob(const std::string& gob_name, const std::string& library,
               const std::string& gob_file);
+// The same for a step that only reads the gob's records: the part of the
+// block past the end of the library is left out of the file, and reads as
+// the zeros it stands for.
+Status GetGobToRead(const std::string& gob_name, const std::string& library,
+                    const std::string& gob_file);
 
 // The entryCount field as a signed 32-bit value; 0 when the file cannot be
 // opened or is too short to hold it.

@@ -1,6 +1,7 @@
 #include "geo/coordinates.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kestav::geo {
 
@@ -10,6 +11,9 @@ using Ext = long double;
 
 constexpr Ext kTwoTo63 = 9223372036854775808.0L;
 constexpr Ext kTwoToMinus16 = 1.0L / 65536.0L;
+// The smallest magnitude that rounds to infinity as a double: the largest
+// double plus half its last unit (a tie, and the largest double is odd).
+constexpr Ext kRoundsToInfinity = 0x1.fffffffffffff8p1023L;
 
 // "x is negative": x >= 0 does not hold (so -0.0 is not negative).
 bool IsNegative(Ext x) { return !(x >= 0); }
@@ -17,27 +21,34 @@ bool IsNegative(Ext x) { return !(x >= 0); }
 // A split value back to a double: the whole part and the fraction each
 // scaled, the fraction added away from zero (with the sign of the whole).
 double SplitToDouble(int32_t whole, uint16_t fraction, double unit) {
-  double c = static_cast<Ext>(whole) * Ext{unit};
-  double d = static_cast<Ext>(fraction) * Ext{unit};
-  d = Ext{d} * kTwoToMinus16;
+  double c = AsDouble(static_cast<Ext>(whole) * Ext{unit});
+  double d = AsDouble(static_cast<Ext>(fraction) * Ext{unit});
+  d = AsDouble(Ext{d} * kTwoToMinus16);
   if (IsNegative(c)) d = -d;
-  return Ext{c} + Ext{d};
+  return AsDouble(Ext{c} + Ext{d});
 }
 
 }  // namespace
 
+double AsDouble(long double x) {
+  if (x >= kRoundsToInfinity) return std::numeric_limits<double>::infinity();
+  if (x <= -kRoundsToInfinity) return -std::numeric_limits<double>::infinity();
+  return static_cast<double>(x);
+}
+
 uint32_t TruncLow32(long double x) {
-  if (!(x > -kTwoTo63 && x < kTwoTo63)) return 0;  // NaN, infinite or out of range
+  // isnan compares quietly: a NaN must not raise the invalid exception.
+  if (std::isnan(x) || !(x > -kTwoTo63 && x < kTwoTo63)) return 0;  // NaN, infinite or out of range
   auto whole = static_cast<int64_t>(x);            // toward zero
   return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }
 
 Meters48 LatitudeToMeters48(double latitude) {
-  double a = Ext{latitude} * 3600.0L * Ext{kMetersPerArcSecond};
+  double a = AsDouble(Ext{latitude} * 3600.0L * Ext{kMetersPerArcSecond});
   Meters48 out;
   out.whole = static_cast<int32_t>(TruncLow32(a));
-  double f = Ext{a} - static_cast<Ext>(out.whole);
-  double g = Ext{f} * 65536.0L;
+  double f = AsDouble(Ext{a} - static_cast<Ext>(out.whole));
+  double g = AsDouble(Ext{f} * 65536.0L);
   out.fraction = static_cast<uint16_t>(TruncLow32(g));
   return out;
 }
@@ -48,13 +59,13 @@ double Meters48ToLatitude(int32_t whole, uint16_t fraction) {
 
 Angle48 DegreesToAngle48(double degrees) {
   double x = degrees;
-  if (IsNegative(x)) x = 360.0L + Ext{x};
-  double a = Ext{x} * Ext{kAngleScale} * 256.0L + 0.5L;
+  if (IsNegative(x)) x = AsDouble(360.0L + Ext{x});
+  double a = AsDouble(Ext{x} * Ext{kAngleScale} * 256.0L + 0.5L);
   Angle48 out;
   out.whole = TruncLow32(a);
   auto t = static_cast<int32_t>(out.whole);
-  double f = Ext{a} - static_cast<Ext>(t);
-  double g = Ext{f} * 65536.0L;
+  double f = AsDouble(Ext{a} - static_cast<Ext>(t));
+  double g = AsDouble(Ext{f} * 65536.0L);
   out.fraction = static_cast<uint16_t>(TruncLow32(g));
   return out;
 }
@@ -65,10 +76,10 @@ double Angle48ToDegrees(int32_t whole, uint16_t fraction) {
   return SplitToDouble(whole, fraction, kAngleUnit);
 }
 
-double Angle32ToDegrees(int32_t whole) { return static_cast<Ext>(whole) * Ext{kAngleUnit}; }
+double Angle32ToDegrees(int32_t whole) { return AsDouble(static_cast<Ext>(whole) * Ext{kAngleUnit}); }
 
 long double DegreesPerMeterLon(double latitude) {
-  double r = Ext{latitude} * Ext{kTenDigitPi} * Ext{kOneEightieth};
+  double r = AsDouble(Ext{latitude} * Ext{kTenDigitPi} * Ext{kOneEightieth});
   Ext c = cosl(r);
   Ext m = c * Ext{kEquatorLength};
   return 360.0L / m;

@@ -29,8 +29,18 @@ inline constexpr double kOneSixtieth = 1.0 / 60.0;
 
 // x truncated toward zero to a 64-bit integer, of which the low 32 bits are
 // kept. NaN, infinities and magnitudes of 2^63 and more give 0 (the low bits
-// of the x86 "integer indefinite" result).
+// of the x86 "integer indefinite" result), on every platform.
 uint32_t TruncLow32(long double x);
+
+// x rounded to double, as every "as double" step rounds. A value too large
+// for a double gives the infinity of its sign, as the rounding would, but
+// without raising the overflow exception, which a host program may have
+// unmasked. x is never NaN here: the readers let no NaN in.
+double AsDouble(long double x);
+
+// Degrees beyond which a position has no encoding: TruncLow32 defines no
+// whole part there. Layout readers refuse such positions.
+inline constexpr long double kPositionLimit = 9223372036854775808.0L;  // 2^63
 
 // A latitude as whole metres north of the equator plus 1/65536 metre units.
 struct Meters48 {

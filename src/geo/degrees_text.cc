@@ -21,8 +21,8 @@ double DecimalMinutes(double degrees) {
   using Ext = long double;
   double y = degrees >= 0 ? degrees : -degrees;
   auto t = static_cast<int32_t>(TruncLow32(y));
-  double f = Ext{y} - static_cast<Ext>(t);
-  return 60.0L * Ext{f};
+  double f = AsDouble(Ext{y} - static_cast<Ext>(t));
+  return AsDouble(60.0L * Ext{f});
 }
 
 }  // namespace kestav::geo

@@ -71,8 +71,13 @@ Status Gob2Lay(const std::string& gob_file, const std::string& layout_file) {
   if (objects.empty()) return Status(Fault::kNoObjects, gob_file);
   const ReferencePoint reference = MeanPosition(objects);
   SetOffsets(reference, &objects);
+  return WriteLayoutFile(layout_file, reference, objects);
+}
+
+Status WriteLayoutFile(const std::string& layout_file, const ReferencePoint& reference,
+                       const std::vector<LayoutObject>& objects) {
   io::TextWriter out;
-  s = out.Create(layout_file);
+  Status s = out.Create(layout_file);
   if (!s.ok()) return s;
   WriteLayout(out, reference, objects);
   return out.Close();

@@ -31,6 +31,10 @@ void SetOffsets(const geo::ReferencePoint& reference, std::vector<geo::LayoutObj
 Status WriteLayout(io::TextWriter& out, const geo::ReferencePoint& reference,
                    const std::vector<geo::LayoutObject>& objects);
 
+// Creates or replaces a layout file and writes the layout into it.
+Status WriteLayoutFile(const std::string& layout_file, const geo::ReferencePoint& reference,
+                       const std::vector<geo::LayoutObject>& objects);
+
 // Writes the layout of a gob, its reference point the mean position of the
 // objects. A gob without objects fails with kNoObjects and writes nothing.
 // The gob is closed before the layout is created, so both may be one file.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "geo/layout_file.h"
+#include "geo/meridian.h"
 #include "platform/display_text.h"
 
 namespace kestav::geo {
@@ -76,7 +77,7 @@ void LayoutDiagnostics::ReferenceLine(const char* text, const ReferencePoint& re
                    Show(reference.latitude) + ", " + Show(reference.longitude));
   }
   Coordinate("reference latitude", reference.latitude, 90);
-  Coordinate("reference longitude", reference.longitude, 180);
+  Longitude("reference longitude", reference.longitude);
 }
 
 void LayoutDiagnostics::ObjectLine(const char* text, const LayoutObject& object) {
@@ -92,7 +93,7 @@ void LayoutDiagnostics::ObjectLine(const char* text, const LayoutObject& object)
   Number(text, 2, "north offset");
   Number(text, 3, "heading");
   Coordinate("latitude", object.latitude, 90);
-  Coordinate("longitude", object.longitude, 180);
+  Longitude("longitude", object.longitude);
 }
 
 void LayoutDiagnostics::Number(const char* text, int field, const char* label) {
@@ -106,6 +107,16 @@ void LayoutDiagnostics::Coordinate(const char* label, double value, double limit
   if (std::fabs(value) <= limit) return;
   Add(line_, std::string(label) + " " + Show(value) + " is outside -" + Show(limit) + " to " +
                  Show(limit));
+}
+
+// Gobs store every longitude as an angle, so one past the meridian comes
+// back wrapped, where the writer of a layout near 180 degrees meant it.
+void LayoutDiagnostics::Longitude(const char* label, double value) {
+  if (std::fabs(value) <= 180) return;
+  Add(line_,
+      std::string(label) + " " + Show(value) + " lies past the 180th meridian; a gob stores it as " +
+          Show(WrapLongitude(value)),
+      true);
 }
 
 void LayoutDiagnostics::ShortLine(const std::string& piece, io::TextReader& in) {

@@ -31,9 +31,12 @@ class LayoutDiagnostics {
   void EndOfObjects(size_t added);
 
  private:
-  void Add(int line, std::string text) { findings_->push_back({line, std::move(text)}); }
+  void Add(int line, std::string text, bool warning_only = false) {
+    findings_->push_back({line, std::move(text), warning_only});
+  }
   void Number(const char* text, int field, const char* label);
   void Coordinate(const char* label, double value, double limit);
+  void Longitude(const char* label, double value);
   // Reads the rest of the file: the lines that hold something, or with
   // objects_only the lines up to a short one.
   int RemainingLines(io::TextReader& in, bool objects_only);

@@ -26,8 +26,10 @@ inline constexpr size_t kShortestObjectLine = 8;
 // separators. Two separators in a row enclose an empty field; a tab is text.
 std::string GetField(const char* line, int n);
 
-// The number a text starts with, as strtold reads it in the "C" locale: white
-// space, sign, digits, point, exponent; 0 when there is none. `end`, when
+// The decimal number a text starts with: white space, an optional sign,
+// digits with an optional decimal point, an optional exponent, read in
+// extended precision whatever the locale; 0 when there is none. "nan",
+// "inf" and hexadecimal are no numbers here ("0x10" reads as 0). `end`, when
 // given, receives where the number ends (text itself when there is none).
 long double ParseNumber(const char* text, char** end = nullptr);
 
@@ -35,10 +37,16 @@ long double ParseNumber(const char* text, char** end = nullptr);
 // negative; the degrees start at the second character of their field,
 // whatever the first one is. Fails with kEmptyLayout when there is no line.
 //
+// Both readers refuse (kBadLayout, naming the line) a number too large for a
+// double, and a position at kPositionLimit degrees or beyond, which has no
+// encoding: nothing infinite reaches a gob, layout or mission.
+//
 // With `diagnostics` the readers also report what the rules take silently;
-// the values read stay the same.
+// the values read stay the same. `lines` counts the file's lines across
+// both readers (each counts on its own without it).
 Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference,
-                          LayoutDiagnostics* diagnostics = nullptr);
+                          LayoutDiagnostics* diagnostics = nullptr,
+                          io::LineCounter* lines = nullptr);
 
 // Appends the objects of the following lines until the table holds
 // kMaxLayoutObjects. Every object is placed with the longitude scale of the
@@ -46,7 +54,8 @@ Status ReadReferencePoint(io::TextReader& in, ReferencePoint* reference,
 // are read as well, to say what was left out.
 Status ReadLayoutObjects(io::TextReader& in, const ReferencePoint& reference,
                          std::vector<LayoutObject>* table,
-                         LayoutDiagnostics* diagnostics = nullptr);
+                         LayoutDiagnostics* diagnostics = nullptr,
+                         io::LineCounter* lines = nullptr);
 
 // Opens a layout, reads its reference point and, when table is not null,
 // appends its objects; the file is closed again before this returns. With

@@ -51,9 +51,14 @@ Status Lay2Gob(const std::string& layout_file, const std::string& gob_file) {
   std::vector<LayoutObject> objects;
   Status s = geo::ReadLayoutFile(layout_file, &reference, &objects);
   if (!s.ok()) return s;
+  return WriteGob(gob_file, GobNameForLayout(reference, objects), objects);
+}
+
+std::string GobNameForLayout(const ReferencePoint& reference,
+                             const std::vector<LayoutObject>& objects) {
   const ReferencePoint named =
       objects.empty() ? reference : ReferencePoint{objects[0].latitude, objects[0].longitude};
-  return WriteGob(gob_file, geo::GobNameForPosition(named.latitude, named.longitude), objects);
+  return geo::GobNameForPosition(named.latitude, named.longitude);
 }
 
 Status Lays2Gob(const std::string& layout_a, const std::string& layout_b,

@@ -15,6 +15,10 @@ namespace kestav {
 // created, so both may be one file.
 Status Lay2Gob(const std::string& layout_file, const std::string& gob_file);
 
+// The name Lay2Gob gives the gob of a layout read into memory.
+std::string GobNameForLayout(const geo::ReferencePoint& reference,
+                             const std::vector<geo::LayoutObject>& objects);
+
 // The objects of layout_a, then those of layout_b, each placed from its own
 // reference point, 500 at most in all. The gob is named after the reference
 // point of layout_a, whatever the objects.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "ops/library_check.h"
 #include "platform/display_text.h"
@@ -20,15 +21,17 @@ bool LooksLikeGobName(const std::string& name) {
   return name.compare(6, 4, ".gob") == 0;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // What to say about one accepted name, or "".
-std::string NameFinding(const std::string& name, int line,
-                        std::map<std::string, int>* first_seen) {
+std::string NameFinding(const std::string& name, int line, std::map<std::string, int>* first_seen,
+                        bool repeats) {
   auto [seen, is_new] = first_seen->emplace(name, line);
-  if (!is_new) {
+  if (!is_new && repeats) {
     return "'" + PrintableName(name) + "' is named again (first on line " +
            std::to_string(seen->second) + "); extract-list fails on a repeated name";
   }
-  if (!LooksLikeGobName(name)) {
+  if (is_new && !LooksLikeGobName(name)) {
     return "'" + PrintableName(name) +
            "' is not six lowercase hexadecimal digits and .gob; it matches only a gob of "
            "exactly this name";
@@ -46,15 +49,15 @@ void StripLineEnds(std::string* line) {
 }
 
 Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findings,
-                    std::vector<std::string>* names) {
+                    std::vector<std::string>* names, bool repeats) {
   io::TextReader in;
   Status s = in.Open(path);
   if (!s.ok()) return s;
-  return CheckGobList(in, findings, names);
+  return CheckGobList(in, findings, names, repeats);
 }
 
 Status CheckGobList(io::TextReader& in, std::vector<io::LineFinding>* findings,
-                    std::vector<std::string>* names) {
+                    std::vector<std::string>* names, bool repeats) {
   io::LineCounter lines;
   std::map<std::string, int> first_seen;
   std::string piece;
@@ -65,15 +68,20 @@ Status CheckGobList(io::TextReader& in, std::vector<io::LineFinding>* findings,
     StripLineEnds(&piece);
     std::string finding;
     if (piece.size() == kGobNameLength) {
-      finding = NameFinding(piece, lines.line(), &first_seen);
+      finding = NameFinding(piece, lines.line(), &first_seen, repeats);
       if (names) names->push_back(piece);
+    } else if (lines.line() == 1 && piece.starts_with(kByteOrderMark)) {
+      // Editors that save "UTF-8 with BOM" cost the list its first name.
+      finding = "the list starts with a UTF-8 byte-order mark, which is read as part of the "
+                "line: '" + Shortened(PrintableName(piece.substr(kByteOrderMark.size()))) +
+                "' is skipped";
     } else if (piece.find_first_not_of(" \t") != std::string::npos && piece[0] != '#') {
       finding = "'" + Shortened(PrintableName(piece)) + "' is " + std::to_string(piece.size()) +
                 " characters long, not a gob name of 10; skipped";
     }
     if (!finding.empty()) findings->push_back({lines.line(), finding});
   }
-  if (first_seen.empty()) findings->push_back({0, "the list names no gob"});
+  if (first_seen.empty() && repeats) findings->push_back({0, "the list names no gob"});
   return in.status();
 }
 

@@ -18,14 +18,16 @@ void StripLineEnds(std::string* line);
 // Reads a gob list as the list operations do and says, line by line, what
 // they would skip or take other than a person may mean: a line that is not
 // ten characters long (blank lines and lines starting with '#' excepted), a
-// name not of the form six lowercase hexadecimal digits and ".gob", a name
-// named twice, a line split by the length limit, a list without a name.
-// `names`, when given, receives the accepted names in order.
+// UTF-8 byte-order mark read as part of the first line, a name not of the
+// form six lowercase hexadecimal digits and ".gob", a name named twice, a
+// line split by the length limit, a list without a name. Without `repeats`
+// the last two are left to the caller. `names`, when given, receives the
+// accepted names in order.
 Status CheckGobList(const std::string& path, std::vector<io::LineFinding>* findings,
-                    std::vector<std::string>* names = nullptr);
+                    std::vector<std::string>* names = nullptr, bool repeats = true);
 // The same from a reader just opened (or bytes in memory).
 Status CheckGobList(io::TextReader& in, std::vector<io::LineFinding>* findings,
-                    std::vector<std::string>* names = nullptr);
+                    std::vector<std::string>* names = nullptr, bool repeats = true);
 
 class GobListReader {
  public:

@@ -10,6 +10,8 @@
 #include "container/scratch_files.h"
 #include "geo/gob_to_layout.h"
 #include "geo/layout_to_gob.h"
+#include "geo/meridian.h"
+#include "mission/meridian_mission.h"
 #include "mission/mission_writer.h"
 #include "mission/template_mission.h"
 #include "ops/batch_one_pass.h"
@@ -65,27 +67,55 @@ std::vector<Origin> GobOf(const std::string& library, const std::string& gob_nam
 
 }  // namespace
 
+const Conversions& PlainConversions() {
+  static const Conversions plain{Gob2Lay, Lay2Mis};
+  return plain;
+}
+
+const Conversions& ShorterArcConversions() {
+  static const Conversions shorter_arc{Gob2LayOnShorterArc, Lay2MisWithinRange};
+  return shorter_arc;
+}
+
 Status ExtractLayout(const std::string& gob_name, const std::string& library,
                      const std::string& layout_file) {
+  return ExtractLayoutUsing(gob_name, library, layout_file, PlainConversions());
+}
+
+Status ExtractLayoutUsing(const std::string& gob_name, const std::string& library,
+                          const std::string& layout_file, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
-                [&] { return Gob2Lay(Gob0(), layout_file); }});
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+                [&] { return steps.gob_to_layout(Gob0(), layout_file); }});
 }
 
 Status ExtractMission(const std::string& gob_name, const std::string& library,
                       const std::string& mission_file, const std::string& title) {
+  return ExtractMissionUsing(gob_name, library, mission_file, title, PlainConversions());
+}
+
+Status ExtractMissionUsing(const std::string& gob_name, const std::string& library,
+                           const std::string& mission_file, const std::string& title,
+                           const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
-                [&] { return Gob2Lay(Gob0(), Layout1()); },
-                [&] { return Lay2Mis(Layout1(), mission_file, title); }});
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+                [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
+                [&] { return steps.layout_to_mission(Layout1(), mission_file, title); }});
 }
 
 Status ExtractMissionHead(const std::string& gob_name, const std::string& library,
                           const std::string& mission_file, const std::string& title_string,
                           const std::string& scenery_layer) {
+  return ExtractMissionHeadUsing(gob_name, library, mission_file, title_string, scenery_layer,
+                                 PlainConversions());
+}
+
+Status ExtractMissionHeadUsing(const std::string& gob_name, const std::string& library,
+                               const std::string& mission_file, const std::string& title_string,
+                               const std::string& scenery_layer, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGob(gob_name, library, Gob0()); },
-                [&] { return Gob2Lay(Gob0(), Layout1()); },
+               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+                [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
                 [&] {
                   return WriteTemplateMission(Layout1(), mission_file, title_string,
                                               scenery_layer);
@@ -111,17 +141,27 @@ Status InsertLayout(const std::string& library, const std::string& layout_file) 
 }
 
 Status MergeGobs(const std::string& out_gob, const std::string& gob_a, const std::string& gob_b) {
+  return MergeGobsUsing(out_gob, gob_a, gob_b, PlainConversions());
+}
+
+Status MergeGobsUsing(const std::string& out_gob, const std::string& gob_a,
+                      const std::string& gob_b, const Conversions& steps) {
   return Chain({{kScratchGob, gob_a, ""}, {kScratchLayout, gob_b, ""}},
-               {[&] { return Gob2Lay(gob_a, Gob0()); },
-                [&] { return Gob2Lay(gob_b, Layout1()); },
+               {[&] { return steps.gob_to_layout(gob_a, Gob0()); },
+                [&] { return steps.gob_to_layout(gob_b, Layout1()); },
                 [&] { return Lays2Gob(Gob0(), Layout1(), out_gob); }});
 }
 
 Status MergeLayouts(const std::string& layout_a, const std::string& layout_b,
                     const std::string& out_layout) {
+  return MergeLayoutsUsing(layout_a, layout_b, out_layout, PlainConversions());
+}
+
+Status MergeLayoutsUsing(const std::string& layout_a, const std::string& layout_b,
+                         const std::string& out_layout, const Conversions& steps) {
   return Chain({{kScratchGob, layout_a + " and " + layout_b, "the merged layout"}},
                {[&] { return Lays2Gob(layout_a, layout_b, Gob0()); },
-                [&] { return Gob2Lay(Gob0(), out_layout); }});
+                [&] { return steps.gob_to_layout(Gob0(), out_layout); }});
 }
 
 }  // namespace kestav

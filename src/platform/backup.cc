@@ -56,14 +56,20 @@ Status KeepBackupBeforeReplacing(const std::string& file) {
   auto& replaced = scope->replaced_;
   if (std::find(replaced.begin(), replaced.end(), file) != replaced.end()) return Status::Ok();
 
+  // The file is linked (or copied) to a new name beside it, which then
+  // replaces the old backup in one rename: a crash at any point leaves the
+  // old backup or the new one, never none.
   const std::string backup = file + ".bak";
-  // The old backup goes first; until the rename the library itself is intact.
-  int err = os::Unlink(backup);
-  if (err != 0 && err != ENOENT) return BackupFailed(file, backup, err);
-  if ((err = os::Link(file, backup)) != 0) {
+  const std::string fresh = FreshNameBeside(file);
+  int err = os::Link(file, fresh);
+  if (err != 0) {
     if (!os::LinksUnsupported(err)) return BackupFailed(file, backup, err);
-    Status copied = CopyForBackup(file, backup);
-    if (!copied.ok()) return copied;
+    Status copied = CopyForBackup(file, fresh);
+    if (!copied.ok()) return BackupFailed(file, backup, copied.error_number() ? copied.error_number() : EIO);
+  }
+  if ((err = os::Rename(fresh, backup)) != 0) {
+    os::Unlink(fresh);
+    return BackupFailed(file, backup, err);
   }
   replaced.push_back(file);
   scope->kept_.push_back(backup);

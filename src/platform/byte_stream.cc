@@ -260,7 +260,7 @@ Status FileWriter::CopyThroughBuffer(FileReader& src, uint64_t offset, uint64_t 
   return Status::Ok();
 }
 
-Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
+Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len, PastEnd past_end) {
   if (!status_.ok()) return status_;
   if (!is_open()) return Fail(Fault::kWriteFailed, EBADF);
   // The part that lies inside the source, then the zeros past its end.
@@ -277,7 +277,14 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len) {
     s = CopyThroughBuffer(src, offset, inside);
   }
   if (!s.ok()) return s;
-  return WriteZeros(len - inside);
+  const uint64_t zeros = len - inside;
+  if (zeros == 0 || past_end == PastEnd::kLeaveOut) return status_;
+  if (past_end == PastEnd::kWriteZeros || sink_) return WriteZeros(zeros);
+  s = Flush();
+  if (!s.ok()) return s;
+  if (int err = os::Extend(handle_, position_ + zeros)) return Fail(Fault::kWriteFailed, err);
+  position_ += zeros;
+  return status_;
 }
 
 Status FileWriter::Sync() {

@@ -76,8 +76,18 @@ class FileWriter {
   Status Write(const void* data, size_t len);
   Status Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
   Status WriteZeros(uint64_t count);
+
+  // What a copy does with the bytes of its range that lie past the end of
+  // the source, which read as zeros.
+  enum class PastEnd {
+    kWriteZeros,  // writes them
+    kExtend,      // grows the file by that many zeros without writing them;
+                  // only for the last bytes of a file
+    kLeaveOut,    // ends the file there: a reader reads them as zeros again
+  };
   // Appends len bytes of src from offset; bytes past the end of src are 0.
-  Status CopyFrom(FileReader& src, uint64_t offset, uint64_t len);
+  Status CopyFrom(FileReader& src, uint64_t offset, uint64_t len,
+                  PastEnd past_end = PastEnd::kWriteZeros);
 
   // Bytes accepted so far.
   uint64_t position() const { return position_; }

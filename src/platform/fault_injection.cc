@@ -15,6 +15,7 @@ struct Hook {
   std::mutex mutex;
   FaultPlan plan;
   uint64_t calls[std::size(kAllCalls)] = {};
+  uint64_t all_calls = 0;
   std::vector<std::string> faulted_paths;
   struct Writable {
     std::string path;
@@ -32,11 +33,17 @@ Hook& TheHook() {
 
 // Counts a call; the caller holds the mutex.
 int CountCall(Hook& hook, Call call, const char* path) {
-  const uint64_t n = ++hook.calls[static_cast<size_t>(call)];
-  if (call != hook.plan.call || hook.plan.nth == 0) return 0;
+  uint64_t n = ++hook.calls[static_cast<size_t>(call)];
+  ++hook.all_calls;
+  if (hook.plan.any_call) {
+    n = hook.all_calls;
+  } else if (call != hook.plan.call) {
+    return 0;
+  }
+  if (hook.plan.nth == 0) return 0;
   const bool fails = n == hook.plan.nth || (hook.plan.persistent && n > hook.plan.nth);
   if (!fails) return 0;
-  if (hook.plan.kill) std::_Exit(kKilledAtFault);
+  if (hook.plan.exit_process) std::_Exit(kExitedAtCall);
   if (path) hook.faulted_paths.emplace_back(path);
   return hook.plan.error;
 }
@@ -62,6 +69,7 @@ void ArmFault(const FaultPlan& plan) {
   std::lock_guard<std::mutex> lock(hook.mutex);
   hook.plan = plan;
   std::fill(std::begin(hook.calls), std::end(hook.calls), 0);
+  hook.all_calls = 0;
   hook.faulted_paths.clear();
   hook.writable.clear();
   g_armed.store(true);

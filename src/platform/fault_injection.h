@@ -35,12 +35,14 @@ struct FaultPlan {
   uint64_t nth = 1;         // the first call after arming is call 1; 0 fails none
   int error = 0;            // the errno the call fails with
   bool persistent = false;  // every later call of the kind fails too, as on a full disk
-  // Instead of failing, the call ends the process on the spot, before it
-  // is made (std::_Exit with kKilledAtFault): a crash at exactly that point,
-  // for tests that run the operation in a child process.
-  bool kill = false;
+  // Instead of failing the call, the process ends before it is made, as a
+  // kill or a power cut between two calls would end it (exit status
+  // kExitedAtCall). With any_call, `call` is ignored and the calls of every
+  // kind are counted together.
+  bool exit_process = false;
+  bool any_call = false;
 };
-inline constexpr int kKilledAtFault = 86;
+inline constexpr int kExitedAtCall = 77;
 
 // Arms the hook (replacing an armed plan) and starts counting calls anew.
 void ArmFault(const FaultPlan& plan);

@@ -109,6 +109,10 @@ Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
   return s;
 }
 
+std::string FreshNameBeside(const std::string& file) {
+  return DirectoryOf(file) + os::kSeparator + TempPrefix(BaseName(file)) + UniqueSuffix();
+}
+
 AtomicReplacement::~AtomicReplacement() { Abandon(); }
 
 void AtomicReplacement::Abandon() {
@@ -126,11 +130,9 @@ Status AtomicReplacement::Begin(const std::string& target) {
   Status s = CheckWritable(target);
   if (!s.ok()) return s;
   resolved_ = os::ResolvePath(target);
-  std::string dir = DirectoryOf(resolved_);
-  std::string base = BaseName(resolved_);
-  RemoveDeadWritersFiles(dir, base);
+  RemoveDeadWritersFiles(DirectoryOf(resolved_), BaseName(resolved_));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = dir + os::kSeparator + TempPrefix(base) + UniqueSuffix();
+    temp_ = FreshNameBeside(resolved_);
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
       writer_.StartWritebackEvery(kWritebackStep);

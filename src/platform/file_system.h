@@ -38,6 +38,10 @@ Status CheckWritable(const std::string& path);
 Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
                      const std::string& permissions_of, const std::string& shown);
 
+// A name beside `file` that nothing uses: ".NAME.new-PID-…". Such names of
+// writers that were killed are removed by the next replacement of `file`.
+std::string FreshNameBeside(const std::string& file);
+
 // Replaces an existing file as one step: the new content goes to a fresh file
 // beside it, which is synced, given the old file's permissions and renamed
 // over it. A crash leaves either the old or the new file. A symbolic link is

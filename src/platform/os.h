@@ -66,6 +66,10 @@ int Write(Handle handle, const void* data, size_t len, size_t* put);
 // position of out, advancing *in_offset. ENOSYS, EXDEV, EINVAL and the like
 // mean the bytes must go through user space instead.
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied);
+// Grows the file to `length` bytes, the new ones zeros, without writing
+// them (the file system may keep them as a hole), and moves the file
+// position to the new end. Counts as a write for the fault points.
+int Extend(Handle handle, uint64_t length);
 int Sync(Handle handle);
 // Asks the system to start writing the file's data to the disk now, without
 // waiting: a later Sync then has less to wait for. A hint; may do nothing.
@@ -126,6 +130,12 @@ uint64_t ProcessId();
 // False only when the process is known to be gone.
 bool ProcessAlive(uint64_t pid);
 bool StandardErrorIsTerminal();
+// Standard output from here on takes bytes as they are: a file's CR LF line
+// ends pass unchanged (Windows otherwise adds a CR before every LF).
+void UseBinaryStandardOutput();
+// A console shows UTF-8 text as such (Windows consoles start in the system's
+// code page); nothing to do elsewhere.
+void UseUtf8Console();
 
 // Calls `cleanup` from the handler of an interruption (Ctrl-C, SIGTERM,
 // SIGHUP, a console closed), then lets the interruption end the process as

@@ -65,10 +65,23 @@ void ForgetScratchFiles();
 
 }  // namespace
 
-Status ScratchDirectory(std::string* dir) {
+namespace {
+
+// The first of TEMP and TMP that names a directory, and its value; nullptr
+// when neither does.
+const char* ScratchVariable(std::string* value) {
   for (auto [name, unexpanded] : {std::pair{"TEMP", "%temp%"}, std::pair{"TMP", "%tmp%"}}) {
-    std::string value = os::Environment(name);
-    if (value.empty() || EqualsIgnoringCase(value.c_str(), unexpanded)) continue;
+    *value = os::Environment(name);
+    if (!value->empty() && !EqualsIgnoringCase(value->c_str(), unexpanded)) return name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Status ScratchDirectory(std::string* dir) {
+  std::string value;
+  if (ScratchVariable(&value)) {
     *dir = value;
     if (!os::IsSeparator(dir->back())) *dir += os::kSeparator;
     return Status::Ok();
@@ -79,6 +92,15 @@ Status ScratchDirectory(std::string* dir) {
     return why.empty() ? Status(Fault::kCannotCreate, named, err) : Unsafe(named, why);
   }
   return Status::Ok();
+}
+
+std::string ScratchDirectorySource() {
+  std::string value;
+  if (const char* name = ScratchVariable(&value)) return name;
+  value = os::Environment("TMPDIR");
+  std::string dir;
+  if (value.empty() || !ScratchDirectory(&dir).ok()) return {};
+  return WithoutSlash(dir) == WithoutSlash(value) ? "TMPDIR" : "";
 }
 
 Status ScratchLock::Acquire(const std::string& dir, std::chrono::milliseconds wait) {

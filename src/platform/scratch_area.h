@@ -30,6 +30,10 @@ namespace kestav::fs {
 // Windows, the user's temporary path (GetTempPath), not the root of drive C:
 // where a normal user may not write.
 Status ScratchDirectory(std::string* dir);
+// The environment variable that ScratchDirectory takes its directory from
+// ("TEMP", "TMP", or "TMPDIR" where that is used), or "" for a default
+// directory: what a message about that directory names as its origin.
+std::string ScratchDirectorySource();
 
 // The lock file's name inside the scratch directory.
 inline constexpr char kScratchLockName[] = "tkgob.lock";

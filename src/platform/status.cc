@@ -38,6 +38,7 @@ std::string Status::Reason() const {
     case Fault::kUnsafeDirectory: return "refused for scratch files: " + detail_;
     case Fault::kLibraryBusy: return "another operation is changing this library";
     case Fault::kCannotLock: return "cannot lock: " + detail_;
+    case Fault::kBadLayout: return detail_;
   }
   return "unknown failure";
 }

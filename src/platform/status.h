@@ -28,6 +28,7 @@ enum class Fault {
   kUnsafeDirectory, // a directory or lock file that others could tamper with; detail: why
   kLibraryBusy,     // another operation is changing the library, past the wait
   kCannotLock,      // the lock of a file could not be taken; detail: why
+  kBadLayout,       // a layout line that gives no usable value; detail: "line N: why"
 };
 
 class Status {

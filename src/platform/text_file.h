@@ -27,6 +27,10 @@ inline constexpr size_t kTextLineLimit = 254;
 struct LineFinding {
   int line = 0;
   std::string text;
+  // Worth a word, yet read as the writer surely meant it (a longitude past
+  // the 180th meridian, which a gob stores wrapped): a warning even where
+  // other findings fail.
+  bool warning_only = false;
 };
 
 // The line of the file that the pieces a TextReader hands out belong to.

@@ -55,7 +55,8 @@ kestav::Status WriteLibrary(const std::string& dir, const ExampleLibrary& librar
   for (size_t i = 1; s.ok() && i < library.gobs.size(); ++i) {
     s = WriteGob(library, i, gob_file);
     if (s.ok()) {
-      kestav::ScratchSession session;  // the scratch files are deleted under the lock
+      // The library's lock, then the scratch files, deleted under their lock.
+      kestav::ScratchSession session(path);
       s = session.status();
       if (s.ok()) {
         s = kestav::AddGob(gob_file, path);

@@ -43,6 +43,8 @@ FIXTURE = {
     "none.txt": "hello\n",
     "upper.txt": "1E0630.gob\n",
     "out.gsl": b"precious",
+    "airfield.gsl": library([(b"1e0630.gob", MAST)]),
+    "bom.txt": b"\xef\xbb\xbf00000a.gob\r\nplaceholder\r\n00000b.gob\r\n",
 }
 DIRECTORIES = ["dir.gsl"]
 
@@ -60,10 +62,11 @@ class Case:
     compiled pattern; out: standard output (None: not looked at)."""
 
     def __init__(self, label, args, code=0, err=(), out="", changed=None, stdout_to=None,
-                 setup=None, posix_only=False):
+                 setup=None, posix_only=False, env=None):
         self.label, self.args, self.code = label, list(args), code
         self.err, self.out, self.changed = list(err), out, changed or {}
         self.stdout_to, self.setup = stdout_to, setup
+        self.env = env or {}  # variables set for this command
         # A reason only POSIX gives (Windows has no ENAMETOOLONG for a name,
         # and Wine reports a full stdout now and then as EIO).
         self.posix_only = posix_only
@@ -142,7 +145,8 @@ CASES = [
          ["gsltool: split: text.gsl: not a library: directory runs past the end of the file "
           "(entryCount 808464432, file 40 bytes)"]),
     Case("merge into a missing target", ["merge", "mygobs.gsl", "nothere.gsl"], 1,
-         ["gsltool: merge: nothere.gsl: cannot open: No such file or directory"]),
+         ["gsltool: merge: nothere.gsl: cannot open: No such file or directory; start a "
+          "library with `gsltool new nothere.gsl`"]),
     # Every write to standard output is checked.
     Case("list to a full disk", ["list", "velk.gsl"], 1,
          ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full"),
@@ -164,25 +168,29 @@ CASES = [
          [warning("lay2gob", "hello.lay:1", "the reference point does not parse (latitude "
                   "'world' is not N or S followed by degrees; no latitude minutes; no longitude; "
                   "no longitude minutes); read as 0, 0"),
-          warning("lay2gob", "hello.lay", "the layout holds no objects")],
+          warning("lay2gob", "hello.lay", "the layout holds no objects"),
+          "gsltool: lay2gob: hello.lay: 000000.gob"],
          changed={"new.gob": gob(b"000000.gob", b"")}),
     Case("--strict writes nothing", ["lay2gob", "--strict", "hello.lay", "new.gob"], 1,
          [re.compile(r"gsltool: lay2gob: hello.lay:1: the reference point does not parse"),
           "gsltool: lay2gob: hello.lay: the layout holds no objects"]),
     Case("600 objects", ["lay2gob", "many.lay", "new.gob"], 0,
          [warning("lay2gob", "many.lay:502", "a layout holds at most 500 objects; this one "
-                  "and the 99 after it are dropped")],
+                  "and the 99 after it are dropped"),
+          "gsltool: lay2gob: many.lay: 1e0630.gob"],
          changed={"new.gob": holds_objects(500)}),
     Case("a blank line before more objects", ["lay2mis", "blank.lay", "new.mis", "T"], 0,
          [warning("lay2mis", "blank.lay:3", "a blank line ends the objects; the line after it "
                   "is not read")],
          changed={"new.mis": lambda data: b"[unit.1]" in data and b"[unit.2]" not in data}),
     Case("a field that is no number", ["insert-layout", "velk.gsl", "abc.lay"], 0,
-         [warning("insert-layout", "abc.lay:2", "east offset 'abc' is not a number; read as 0")],
+         [warning("insert-layout", "abc.lay:2", "east offset 'abc' is not a number; read as 0"),
+          "gsltool: insert-layout: abc.lay: 1e0630.gob"],
          changed={"velk.gsl": names(b"00000a.gob", b"00000b.gob", b"1e0630.gob")}),
     Case("a latitude beyond the pole", ["lays2gob", "n95.lay", "airfield.lay", "new.gob"], 0,
          [warning("lays2gob", "n95.lay:1", "reference latitude 95.5 is outside -90 to 90"),
-          warning("lays2gob", "n95.lay:2", "latitude 95.5 is outside -90 to 90")],
+          warning("lays2gob", "n95.lay:2", "latitude 95.5 is outside -90 to 90"),
+          "gsltool: lays2gob: n95.lay and airfield.lay: 50e630.gob"],
          changed={"new.gob": holds_objects(3)}),
     Case("merge-layouts, strict", ["merge-layouts", "--strict", "airfield.lay", "abc.lay",
                                    "new.lay"], 1,
@@ -217,7 +225,9 @@ CASES = [
          out="2 gobs split from velk.gsl (1 removed, 1 not present: 1e0999.gob)\n",
          changed={"velk.gsl": names(b"00000a.gob")}),
     Case("split-list of a list without names", ["split-list", "none.txt", "velk.gsl"], 1,
-         ["gsltool: split-list: none.txt: the list names no gob"]),
+         [warning("split-list", "none.txt:1", "'hello' is 5 characters long, not a gob name of "
+                  "10; skipped"),
+          "gsltool: split-list: none.txt: the list names no gob"]),
     # Command-line hygiene.
     Case("an unknown option", ["list", "--bogus", "velk.gsl"], 2,
          ["gsltool: list: unknown option '--bogus' (see gsltool list --help)"]),
@@ -249,4 +259,55 @@ CASES = [
          changed={"velk.gsl": names(b"00000b.gob"), "velk.gsl.bak": FIXTURE["velk.gsl"]}),
     Case("--backup with nothing to change", ["split", "--backup", "mygobs.gsl", "velk.gsl"],
          out="3 gobs split from velk.gsl (0 removed, 3 not present)\n"),
+    # What the user did not choose is said, on standard error.
+    Case("lay2gob names the gob it makes", ["lay2gob", "airfield.lay", "new.gob"],
+         err=["gsltool: lay2gob: airfield.lay: 1e0630.gob"],
+         changed={"new.gob": names(b"1e0630.gob")}),
+    Case("-q keeps the name to itself", ["lay2gob", "-q", "airfield.lay", "new.gob"],
+         changed={"new.gob": names(b"1e0630.gob")}),
+    Case("insert-layout says what it replaces", ["insert-layout", "airfield.gsl", "airfield.lay"],
+         err=["gsltool: insert-layout: airfield.lay: 1e0630.gob",
+              "gsltool: insert-layout: airfield.gsl: holds 1e0630.gob already, with 1 object; it "
+              "is replaced by the 2 of airfield.lay (gsltool insert-layout --help says how to "
+              "keep both)"],
+         changed={"airfield.gsl": lambda data: entry_names(data) == [b"1e0630.gob"] and
+                  object_count(data) == 2}),
+    # Gob lists: the lines the list operations skip are named.
+    Case("a byte-order mark and a line that is no name",
+         ["extract-list", "bom.txt", "velk.gsl", "new.gsl"],
+         err=[warning("extract-list", "bom.txt:1", "the list starts with a UTF-8 byte-order "
+                      "mark, which is read as part of the line: '00000a.gob' is skipped"),
+              warning("extract-list", "bom.txt:2", "'placeholder' is 11 characters long, not a "
+                      "gob name of 10; skipped")],
+         changed={"new.gsl": names(b"00000b.gob")}),
+    Case("gob list lines, strict", ["split-list", "--strict", "bom.txt", "velk.gsl"], 1,
+         ["gsltool: split-list: bom.txt:1: the list starts with a UTF-8 byte-order mark, which "
+          "is read as part of the line: '00000a.gob' is skipped",
+          "gsltool: split-list: bom.txt:2: 'placeholder' is 11 characters long, not a gob name "
+          "of 10; skipped"]),
+    # Messages that point at the fix.
+    Case("a trailing blank in a name", ["remove", "00000a.gob ", "velk.gsl"], 1,
+         ["gsltool: remove: velk.gsl: gob '00000a.gob ' not in velk.gsl"]),
+    Case("a name that would drive the terminal", ["get", "\x1b[2J", "velk.gsl", "new.gob"], 1,
+         ["gsltool: get: velk.gsl: gob '\\x1b[2J' not in velk.gsl"]),
+    Case("a TEMP folder that is missing", ["insert-layout", "-q", "velk.gsl", "airfield.lay"], 1,
+         ["gsltool: insert-layout: TEMP folder no-such-tmp: cannot create: No such file or "
+          "directory"], env={"TEMP": "no-such-tmp"}),
+    Case("insert-layout, swapped", ["insert-layout", "airfield.lay", "velk.gsl"], 1,
+         ["gsltool: insert-layout: airfield.lay is a layout, not a library: did you mean "
+          "`gsltool insert-layout velk.gsl airfield.lay`?"]),
+    Case("extract-list, swapped", ["extract-list", "velk.gsl", "pick.txt", "new.gsl"], 1,
+         ["gsltool: extract-list: velk.gsl is a library of 2 gobs, not a gob list: did you mean "
+          "`gsltool extract-list pick.txt velk.gsl new.gsl`?"]),
+    Case("a layout to standard output", ["gob2lay", "a.gob", "-"],
+         out="V1.0,N35 30.0000,E139 15.0000\nmast,0.0,0.0,-45.0\n"),
+    Case("a mission to standard output", ["extract-mission", "00000a.gob", "velk.gsl", "-", "T"],
+         out=re.compile(r"^\[mission\]\n(.*\n)*name=mast\n\n$")),
+    Case("a gob to standard output", ["lay2gob", "airfield.lay", "-"], 1,
+         ["gsltool: lay2gob: -: a gob file or library goes to a file, not to standard output"]),
+    Case("new", ["new", "new.gsl"], changed={"new.gsl": container([], length=32)}),
+    Case("new over a file", ["new", "velk.gsl"], 1, [f"gsltool: new: velk.gsl: {EXISTS}"]),
+    Case("add to a library that is not there", ["add", "a.gob", "new.gsl"], 1,
+         ["gsltool: add: new.gsl: cannot open: No such file or directory; start a library with "
+          "`gsltool new new.gsl`"]),
 ]

@@ -60,6 +60,14 @@ class GsltoolTest(unittest.TestCase):
         self.assertEqual(r.stderr, "", "a success writes nothing to standard error")
         return r.stdout
 
+    def noted(self, *args):
+        """Runs a command that must succeed with notices; returns its lines
+        on standard error."""
+        r = self.run_tool(*args)
+        self.assertEqual(r.returncode, 0, f"gsltool {' '.join(args)}: {r.stderr}")
+        self.assertEqual(r.stdout, "", "notices go to standard error")
+        return r.stderr.splitlines()
+
     def fails(self, *args, code=1):
         """Runs a command that must fail; returns its lines on standard error."""
         r = self.run_tool(*args)
@@ -215,7 +223,9 @@ class FailuresTest(GsltoolTest):
         # A list without a single name is a failure, not a silent success.
         self.write("none.txt", "hello\n")
         self.assertEqual(self.fails("extract-list", "none.txt", "velk.gsl", "new.gsl"),
-                         ["gsltool: extract-list: none.txt: the list names no gob"])
+                         ["gsltool: extract-list: none.txt:1: warning: 'hello' is 5 characters "
+                          "long, not a gob name of 10; skipped",
+                          "gsltool: extract-list: none.txt: the list names no gob"])
         self.assertFalse(os.path.exists(self.path("new.gsl")))
         self.fails("split-list", "nothere.txt", "velk.gsl")
 
@@ -223,7 +233,7 @@ class FailuresTest(GsltoolTest):
 class UsageTest(GsltoolTest):
     """Command-line errors exit with 2; help and version exit with 0."""
 
-    VERBS = ["get", "add", "remove", "empty", "gob2lay", "lay2gob", "lays2gob", "lay2mis",
+    VERBS = ["get", "add", "remove", "empty", "new", "gob2lay", "lay2gob", "lays2gob", "lay2mis",
              "extract-layout", "extract-mission", "extract-mission-head", "insert-layout",
              "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list", "layers",
              "list", "check", "show", "plot", "diff"]
@@ -367,6 +377,40 @@ class ListAndShowTest(GsltoolTest):
                          ["gsltool: show: velk.gsl: gob 00000z.gob not in velk.gsl"])
 
 
+    def run_bytes(self, *args):
+        r = subprocess.run([GSLTOOL, *args], cwd=self.dir, env=self.env, capture_output=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def test_names_on_a_terminal(self):
+        # UTF-8 as it is, in aligned columns; a control byte, which could
+        # drive the terminal, and bytes that are no UTF-8 escaped.
+        self.write("odd.gsl", library([(b"0000\x1b[2J.gob", MAST), (b"00\xc5\xbc.gob", MAST),
+                                       (b"0000\xe9.gob", MAST)]))
+        lines = self.run_bytes("list", "odd.gsl").decode("utf-8").splitlines()
+        self.assertEqual([line.split()[1] for line in lines[1:]],
+                         ["0000\\x1b[2J.gob", "00\u017c.gob", "0000\\xe9.gob"])
+        self.assertEqual(len({len(line) for line in lines}), 1, lines)
+        self.assertEqual(json.loads(self.ok("list", "--json", "odd.gsl"))["gobs"][2]["name"],
+                         "0000\ufffd.gob")
+
+    def test_show_lines_up_its_columns(self):
+        self.write("far.lay", "V1.0,N52 9.9676,E9 5.0000\r\nnear,0.0,0.0,0.0\r\n"
+                              "far,0.0,-2000000.0,0.0\r\nfarther,900000.0,2000000.0,0.0\r\n")
+        self.ok("lay2gob", "-q", "far.lay", "far.gob")
+        rows = self.ok("show", "far.gob").splitlines()
+        self.assertIn(" N52  9.96", rows[1])
+        self.assertEqual(len({len(row) for row in rows}), 1, rows)
+        self.assertEqual(len({row.index(" N") for row in rows[1:]}), 1, rows)
+
+    def test_standard_output_gets_the_file_bytes(self):
+        self.write("a.gob", gob(b"00000a.gob", MAST + record(b"hut")))
+        self.ok("gob2lay", "a.gob", "a.lay")
+        self.assertEqual(self.run_bytes("gob2lay", "a.gob", "-"), self.read("a.lay"))
+        self.assertFalse(os.path.exists(self.path("-")))
+
+
 class LayoutsTest(GsltoolTest):
     """The conversions and pipelines from the shell: each verb runs, writes
     its output, and a failure stops before the output."""
@@ -376,10 +420,13 @@ class LayoutsTest(GsltoolTest):
     def test_layout_session(self):
         self.write("a.lay", self.LAYOUT)
         self.write("b.lay", "V1.0,N35 31.0000,E139 16.0000\ntower,10.0,-20.0,180.0\n")
-        self.ok("lay2gob", "a.lay", "a.gob")
+        # The verbs that make a gob say which name it got.
+        self.assertEqual(self.noted("lay2gob", "a.lay", "a.gob"),
+                         ["gsltool: lay2gob: a.lay: 1e0630.gob"])
         self.assertEqual(self.names("a.gob"), ["1e0630.gob"])
         self.ok("gob2lay", "a.gob", "back.lay")
-        self.ok("lays2gob", "a.lay", "b.lay", "ab.gob")
+        self.assertEqual(self.noted("lays2gob", "a.lay", "b.lay", "ab.gob"),
+                         ["gsltool: lays2gob: a.lay and b.lay: 1e0630.gob"])
         self.assertEqual(json.loads(self.ok("list", "--json", "ab.gob"))["gobs"][0]["objects"], 3)
         self.ok("merge-gobs", "merged.gob", "a.gob", "ab.gob")
         self.assertEqual(json.loads(self.ok("list", "--json", "merged.gob"))["gobs"][0]["objects"], 5)
@@ -388,7 +435,8 @@ class LayoutsTest(GsltoolTest):
         self.assertIn(b"title=Airfield check", self.read("a.mis"))
 
         self.write("velk.gsl", library([(b"000001.gob", MAST)]))
-        self.ok("insert-layout", "velk.gsl", "a.lay")
+        self.assertEqual(self.noted("insert-layout", "velk.gsl", "a.lay"),
+                         ["gsltool: insert-layout: a.lay: 1e0630.gob"])
         self.assertEqual(self.names("velk.gsl"), ["000001.gob", "1e0630.gob"])
         self.ok("extract-layout", "1e0630.gob", "velk.gsl", "x.lay")
         self.assertEqual(self.read("x.lay"), self.read("back.lay"))
@@ -444,7 +492,8 @@ class CommandTableTest(GsltoolTest):
                 r = subprocess.run([GSLTOOL, *case.args], cwd=self.dir, env=self.env, text=True,
                                    stdout=sink, stderr=subprocess.PIPE, timeout=60)
         else:
-            r = self.run_tool(*case.args)
+            r = subprocess.run([GSLTOOL, *case.args], cwd=self.dir, env=dict(self.env, **case.env),
+                               capture_output=True, text=True, timeout=60, errors="replace")
         self.assertEqual(r.returncode, case.code, r.stderr)
         lines = r.stderr.splitlines()
         self.assertEqual(len(lines), len(case.err), lines)
@@ -453,8 +502,10 @@ class CommandTableTest(GsltoolTest):
                 self.assertEqual(line, expected)
             else:
                 self.assertRegex(line, expected)
-        if case.out is not None:
+        if isinstance(case.out, str):
             self.assertEqual(r.stdout, case.out)
+        elif case.out is not None:
+            self.assertRegex(r.stdout, case.out)
 
         after = self.snapshot()
         for name in sorted(set(before) | set(after) | set(case.changed)):

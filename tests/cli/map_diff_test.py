@@ -60,6 +60,8 @@ class MapTest(GsltoolTest):
         """(x, y, heading) of every object's mark."""
         found = []
         for use in root.iter(SVG + "use"):
+            if use.get("href") != "#o":
+                continue  # the legend's
             m = re.fullmatch(r"translate\(([-\d.]+) ([-\d.]+)\) rotate\(([-\d.]+)\)",
                              use.get("transform"))
             found.append(tuple(float(v) for v in m.groups()))
@@ -75,11 +77,32 @@ class MapTest(GsltoolTest):
 
     @staticmethod
     def frames(root):
-        """{gob name: (x, y, width, height)} of the framed areas."""
-        rects = [r for r in root.iter(SVG + "rect") if r.get("class") == "gob"]
-        names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "gobname"]
-        return {n: tuple(float(r.get(k)) for k in ("x", "y", "width", "height"))
-                for n, r in zip(names, rects)}
+        """{gob name: (x, y, width, height)} of the framed gobs, by the name
+        each frame carries (the legend's sample frame carries none)."""
+        return {r.find(SVG + "title").text: tuple(float(r.get(k)) for k in ("x", "y", "width",
+                                                                            "height"))
+                for r in root.iter(SVG + "rect")
+                if r.get("class") == "gob" and r.find(SVG + "title") is not None}
+
+    @staticmethod
+    def labels(root, css_class="name"):
+        """(text, box) of the names drawn, the box as wide as gsltool
+        reckons a sans-serif face (0.62 of the size a character)."""
+        found = []
+        for t in root.iter(SVG + "text"):
+            if t.get("class") == css_class:
+                size = float(t.get("font-size", 10))
+                x, y = float(t.get("x")), float(t.get("y"))
+                found.append((t.text, (x, y - 0.85 * size, x + 0.62 * size * len(t.text),
+                                       y + 0.15 * size)))
+        return found
+
+    @staticmethod
+    def dot_radius(root):
+        """The radius of a mark's dot, its outline included."""
+        mark = root.find(f".//{SVG}g[@id='o']")
+        circle = mark.find(SVG + "circle")
+        return float(circle.get("r")) + float(circle.get("stroke-width")) / 2
 
 
 class PlotTest(MapTest):
@@ -104,32 +127,99 @@ class PlotTest(MapTest):
                     self.assertAlmostEqual(y, y0 - north * scale, delta=1.0)  # north is up
                     self.assertAlmostEqual((turned - heading) % 360, 0, delta=0.01)
 
-    def test_areas_scale_bar_north_arrow_and_names(self):
+    def test_frames_scale_bar_north_arrow_and_names(self):
         lib, _ = self.scenery()
         root = self.plot(lib)
         self.assertEqual(root.tag, SVG + "svg")
         self.assertEqual(root.find(SVG + "title").text, "scenery.gsl: 3 gobs, 36 objects")
-        scale = self.pixels_per_metre(root)
+        self.assertIsNotNone(root.find(f".//{SVG}path[@id='north-arrow']"))
+        self.assertIsNotNone(root.find(f".//{SVG}g[@id='legend']"))
+        # Each gob's objects are framed, and the frame carries the gob's name.
+        marks = self.marks(root)
         frames = self.frames(root)
         self.assertEqual(sorted(frames), ["1e0630.gob", "1e0632.gob", "1e2630.gob"])
+        start = 0
+        for name, area in (("1e0630.gob", "airfield"), ("1e0632.gob", "harbour"),
+                           ("1e2630.gob", "village")):
+            x, y, width, height = frames[name]
+            count = len(scenery_example.AREAS[area][2])
+            for mx, my, _ in marks[start:start + count]:
+                self.assertTrue(x < mx < x + width and y < my < y + height, (name, mx, my))
+            start += count
+        names = [text for text, _ in self.labels(root)]
+        self.assertIn("lighthouse", names)  # alone: its name fits
+        self.assertEqual(len(names), len(set(names)))
+        # Each name lies beside its own mark.
+        by_name = dict(zip([o[0] for a in ("airfield", "harbour", "village")
+                            for o in scenery_example.AREAS[a][2]], marks))
+        for text, (x0, y0, x1, y1) in self.labels(root):
+            mx, my, _ = by_name[text]
+            self.assertLess(math.hypot((x0 + x1) / 2 - mx, (y0 + y1) / 2 - my),
+                            12 + 6 * len(text), text)
+
+    def test_cells_frame_the_gobs_areas(self):
+        lib, _ = self.scenery()
+        root = self.plot("--cells", lib)
+        scale = self.pixels_per_metre(root)
+        frames = self.frames(root)
         for name, (x, y, width, height) in frames.items():
             self.assertAlmostEqual(height / scale, BAND_METRES, delta=BAND_METRES * 0.002, msg=name)
         # 1e0630 and 1e0632 are neighbours east and west; 1e2630 lies north of 1e0630.
         a, b, c = frames["1e0630.gob"], frames["1e0632.gob"], frames["1e2630.gob"]
         self.assertAlmostEqual(a[0] + a[2], b[0], delta=0.05)
         self.assertAlmostEqual(c[1] + c[3], a[1], delta=0.05)
-        self.assertIsNotNone(root.find(f".//{SVG}path[@id='north-arrow']"))
-        names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "name"]
-        self.assertIn("lighthouse", names)  # alone: its name fits
-        self.assertEqual(len(names), len(set(names)))
-        # Each name lies beside its own mark.
-        marks = dict(zip([o[0] for a in ("airfield", "harbour", "village")
-                          for o in scenery_example.AREAS[a][2]], self.marks(root)))
-        for text in root.iter(SVG + "text"):
-            if text.get("class") == "name":
-                x, y = float(text.get("x")), float(text.get("y"))
-                mx, my, _ = marks[text.text]
-                self.assertLess(math.hypot(x - mx, y - my), 12 + 6 * len(text.text), text.text)
+
+    def check_nothing_overlaps(self, root):
+        """No two marks' dots overlap, and no name overlaps a dot or a name;
+        every mark names its object on hover."""
+        r = self.dot_radius(root)
+        dots = [(x, y) for x, y, _ in self.marks(root)]
+        for i, (x, y) in enumerate(dots):
+            for u, v in dots[i + 1:]:
+                self.assertGreaterEqual(math.hypot(x - u, y - v), 2 * r, (x, y, u, v))
+        boxes = [box for _, box in self.labels(root) + self.labels(root, "gobname")]
+        dot_boxes = [(x - r, y - r, x + r, y + r) for x, y in dots]
+        overlap = lambda a, b: a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+        for i, box in enumerate(boxes):
+            for other in boxes[i + 1:] + dot_boxes:
+                self.assertFalse(overlap(box, other), (box, other))
+        uses = [u for u in root.iter(SVG + "use") if u.get("href") == "#o"]
+        self.assertTrue(all(u.find(SVG + "title") is not None for u in uses))
+        return uses
+
+    def test_at_an_airfields_scale_and_a_librarys_nothing_overlaps(self):
+        lib, gobs = self.scenery()
+        # The airfield again with 35 objects, some 30 m apart, as a modder's.
+        lat, lon, objects = scenery_example.AREAS["airfield"]
+        more = [(f"post{i}", 200.0 + 30 * (i % 5), -300.0 - 30 * (i // 5), 0.0) for i in range(19)]
+        self.write("airfield35.lay", f"V1.0,{lat},{lon}\r\n" + "".join(
+            f"{n},{e},{north},{h}\r\n" for n, e, north, h in objects + more))
+        self.ok("-q", "lay2gob", "airfield35.lay", "airfield35.gob")
+        for args in (["airfield35.gob"], [lib]):
+            with self.subTest(args=args):
+                root = self.plot("-f", *args)
+                uses = self.check_nothing_overlaps(root)
+                names = {t for t, _ in self.labels(root)}
+                titles = {u.find(SVG + "title").text.split(":")[0] for u in uses}
+                self.assertLessEqual(names, titles)
+        # The airfield fills the map: not 140 pixels of a 16 km cell.
+        root = self.plot("-f", "airfield35.gob")
+        x, y, width, height = self.frames(root)["1e0630.gob"]
+        self.assertGreater(max(width, height), 850)
+
+    def test_a_placeholder_is_left_out_and_counted(self):
+        lib, _ = self.scenery()
+        self.ok("empty", "1f0000.gob", "e.gob")
+        self.ok("add", "e.gob", lib)
+        root = self.plot(lib)
+        self.assertEqual(len(self.marks(root)), 36)
+        self.assertEqual(root.find(f".//{SVG}text[@id='left-out']").text,
+                         "1 placeholder object of empty gobs left out")
+        self.assertNotIn("1f0000.gob", self.frames(root))
+        # The map keeps the scale of the scenery, not of N0 E0.
+        self.assertLess(1 / self.pixels_per_metre(root), 50)
+        self.assertEqual(self.plot("-f", "e.gob").find(f".//{SVG}text[@id='left-out']").text,
+                         "1 placeholder object of empty gobs left out")
 
     def test_chosen_gobs_and_gob_files(self):
         lib, gobs = self.scenery()
@@ -146,7 +236,9 @@ class PlotTest(MapTest):
         root = self.plot("odd.gsl")
         names = [t.text for t in root.iter(SVG + "text") if t.get("class") == "name"]
         self.assertIn('a<b&c"d\\x01\\xff', names)
-        self.assertEqual(sorted(self.frames(root)), ["1e0630.gob", "1e0634.gob"])
+        self.assertEqual(sorted(self.frames(root)), ["1e0630.gob"])
+        self.assertEqual(sorted(self.frames(self.plot("-f", "--cells", "odd.gsl"))),
+                         ["1e0630.gob", "1e0634.gob"])
 
     def test_a_map_across_the_180th_meridian_stays_in_one_piece(self):
         east, west = (10.0, 179.95), (10.0, -179.95)
@@ -157,6 +249,18 @@ class PlotTest(MapTest):
         metres = abs(x1 - x2) / self.pixels_per_metre(root)
         self.assertAlmostEqual(metres, 0.1 * 111319.5 * math.cos(math.radians(10)), delta=50)
         self.assertAlmostEqual(y1, y2, delta=0.01)
+        # A gob whose objects lie on both sides: all inside its frame and the map.
+        east = [encoded_record(b"e%d" % i, -16.78, 179.9 + 0.02 * i, 90.0) for i in range(5)]
+        west = [encoded_record(b"w%d" % i, -16.78, -179.99 + 0.02 * i, 90.0) for i in range(5)]
+        self.write("strip.gsl", library([(gob_name(-16.78, 179.9), b"".join(east + west))]))
+        root = self.plot("-f", "strip.gsl")
+        [(fx, fy, fw, fh)] = self.frames(root).values()
+        [area] = [r for r in root.iter(SVG + "rect") if r.get("class") == "map"]
+        ax, aw = float(area.get("x")), float(area.get("width"))
+        xs = [x for x, _, _ in self.marks(root)]
+        self.assertTrue(all(fx < x < fx + fw and ax < x < ax + aw for x in xs), xs)
+        self.assertEqual(xs, sorted(xs))  # west to east, over the meridian
+        self.check_nothing_overlaps(root)
 
     def test_failures(self):
         lib, _ = self.scenery()
@@ -205,7 +309,7 @@ class DiffTest(MapTest):
             self.write("custom.gsl", f.read())
         self.write("harbour2.lay", "V1.0,N35 26.0000,E139 28.0000\r\npier,0.0,0.0,90.0\r\n"
                                    "crane1,1200.0,300.0,180.0\r\ncrane3,2400.0,300.0,90.0\r\n")
-        self.ok("insert-layout", "custom.gsl", "harbour2.lay")
+        self.ok("-q", "insert-layout", "custom.gsl", "harbour2.lay")
         self.ok("remove", "1e2630.gob", "custom.gsl")
         self.ok("empty", "1f0000.gob", "e.gob")
         self.ok("add", "e.gob", "custom.gsl")
@@ -242,6 +346,32 @@ class DiffTest(MapTest):
         self.assertAlmostEqual(crane3["latitude"], 35 + 26.1620 / 60, places=5)
         self.assertAlmostEqual(crane3["longitude"], 139 + 29.5876 / 60, places=5)
         self.assertEqual(crane3["heading"], 90.0)
+
+    def test_objects_moved_within_a_tolerance(self):
+        lib, _ = self.scenery()
+        with open(lib, "rb") as f:
+            self.write("custom.gsl", f.read())
+        harbour = scenery_example.layout_text("harbour")
+        self.write("harbour2.lay", harbour.replace("crane1,1200.0,300.0", "crane1,1200.4,300.0")
+                   .replace("crane2,2400.0,300.0", "crane2,2450.0,300.0")
+                   .replace("pier,0.0,0.0,90.0", "pier,0.0,0.0,95.0"))
+        self.ok("-q", "insert-layout", "custom.gsl", "harbour2.lay")
+        lines = self.ok("diff", "--tolerance", "1", "scenery.gsl", "custom.gsl").splitlines()
+        self.assertEqual(lines[0], "differs: 1e0632.gob, 7 objects in scenery.gsl, 7 in "
+                                   "custom.gsl; 2 moved by 1 m or less")
+        self.assertEqual([line.split()[:2] for line in lines[1:5]],
+                         [["removed", "crane2"], ["added", "crane2"], ["moved", "pier"],
+                          ["moved", "crane1"]])
+        self.assertTrue(lines[3].endswith("95.0  by 0.00 m, heading was 90.0"), lines[3])
+        self.assertTrue(lines[4].endswith("by 0.40 m"), lines[4])
+        doc = json.loads(self.ok("diff", "--json", "--tolerance", "1", "scenery.gsl",
+                                 "custom.gsl"))
+        [crane1] = [m for m in doc["differ"][0]["moved"] if m["name"] == "crane1"]
+        self.assertAlmostEqual(crane1["metres"], 0.4, delta=0.02)
+        self.assertAlmostEqual(crane1["from"]["longitude"], crane1["longitude"], delta=1e-5)
+        # Without a tolerance a move is a removal and an addition.
+        self.assertIn("  removed  crane1", self.ok("diff", "scenery.gsl", "custom.gsl"))
+        self.assertIn("--tolerance", self.fails("diff", "--tolerance", "-1", "a", "b", code=2)[0])
 
     def test_gobs_that_differ_in_other_ways(self):
         hut = record(b"hut")

@@ -59,7 +59,8 @@ def build_library(gsltool, directory, env=None):
         with open(layout, "w", newline="") as f:
             f.write(layout_text(area))
         gobs[area] = os.path.join(directory, f"{area}.gob")
-        subprocess.run([gsltool, "lay2gob", "-f", layout, gobs[area]], check=True, env=env)
+        subprocess.run([gsltool, "lay2gob", "-q", "-f", layout, gobs[area]], check=True,
+                       env=env)
     library = os.path.join(directory, "scenery.gsl")
     shutil.copy(gobs["airfield"], library)  # a gob file is a library of one
     for area in ("harbour", "village"):

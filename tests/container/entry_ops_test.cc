@@ -266,5 +266,22 @@ TEST_F(EntryOpsTest, EmptyGobIsTheFixed114Bytes) {
   EXPECT_EQ(CreateEmptyGob("x", Path("no/such/dir.gob")).fault(), Fault::kCannotCreate);
 }
 
+TEST_F(EntryOpsTest, EmptyLibraryIsWhatRemovingTheLastGobLeaves) {
+  const Bytes expected = testing::Hex(
+      "42 53 47 49 41 42 33 00 64 00 00 00 00 00 00 00 20 00 00 00 00 0A 00 00 "
+      "00 00 00 00 00 00 00 00");
+  WriteBytes(Path("new.gsl"), Bytes(500, 0xFF));
+  ASSERT_TRUE(CreateEmptyLibrary(Path("new.gsl")).ok());
+  EXPECT_EQ(ReadBytes(Path("new.gsl")), expected);
+  ASSERT_TRUE(RemGob("000000.gob", Path("b.gob")).ok());
+  EXPECT_EQ(ReadBytes(Path("b.gob")), expected);
+  // Insertions grow it into the library of the worked example.
+  ASSERT_TRUE(AddGob(Path("a.gob"), Path("new.gsl")).ok());
+  WriteBytes(Path("b.gob"), RawGob("000000.gob", block_b_));
+  ASSERT_TRUE(AddGob(Path("b.gob"), Path("new.gsl")).ok());
+  EXPECT_EQ(ReadBytes(Path("new.gsl")), ExpectedTwoEntryLibrary());
+  EXPECT_EQ(CreateEmptyLibrary(Path("no/such/dir.gsl")).fault(), Fault::kCannotCreate);
+}
+
 }  // namespace
 }  // namespace kestav

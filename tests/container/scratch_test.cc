@@ -184,15 +184,17 @@ TEST_F(ScratchTest, SecondCallerWaitsThenGivesUpWithTheReason) {
 }
 
 TEST_F(ScratchTest, LockIsReentrantInAThreadAndExclusiveBetweenThreads) {
+  WriteBytes(Path("m.gsl"), library_);
   {
-    ScratchSession outer;
+    ScratchSession outer(Path("l.gsl"));
     ASSERT_TRUE(outer.status().ok());
-    // The operation inside finds the lock held by its own thread.
+    // The operation inside finds both locks held by its own thread.
     EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
-    // Another thread waits until the outer session ends.
+    // Another thread, changing another library, waits for the scratch files
+    // until the outer session ends.
     SetLockWait(std::chrono::milliseconds(100));
     Status other;
-    std::thread([&] { other = RemGob("000002.gob", Path("l.gsl")); }).join();
+    std::thread([&] { other = AddGob(Path("c.gob"), Path("m.gsl")); }).join();
     EXPECT_EQ(other.fault(), Fault::kBusy);
     SetLockWait(std::chrono::seconds(30));
   }

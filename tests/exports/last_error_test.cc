@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -62,6 +63,13 @@ class LastError : public TempDirTest {
   std::string RemoveFails(const char* name, const char* library) const {
     const int result = rem_(name, library);
     return result == 0 ? Reason() : "(succeeded)";
+  }
+  // The library's reason as gsltool words it: a failure of the scratch
+  // directory names the variable it comes from.
+  static std::string AsGsltoolSaysIt(const std::string& reason) {
+    std::string temp = std::getenv("TEMP");
+    if (!temp.empty() && temp.back() == '/') temp.pop_back();
+    return reason.rfind(temp + ": ", 0) == 0 ? "TEMP folder " + reason : reason;
   }
   // What gsltool prints for the same removal, without "gsltool: remove: ".
   static std::string GsltoolSays(const std::string& name, const std::string& library) {
@@ -125,7 +133,7 @@ TEST_F(LastError, EveryKindOfFailureOfOneOperationSaysWhy) {
     ::setenv("TEMP", (scratch_dir() + "/").c_str(), 1);
     const std::string library = c.library();
     const std::string said = GsltoolSays("1e0630.gob", library);
-    EXPECT_EQ(RemoveFails("1e0630.gob", library.c_str()), said);
+    EXPECT_EQ(AsGsltoolSaysIt(RemoveFails("1e0630.gob", library.c_str())), said);
     if (!c.expected.empty()) {
       EXPECT_EQ(said, c.expected);
     }
@@ -148,7 +156,8 @@ TEST_F(LastError, EveryKindOfFailureOfOneOperationSaysWhy) {
   // The new library is written to a scratch file first, which the message
   // names by its directory.
   EXPECT_EQ(failed, scratch_dir() + ": cannot write: File too large");
-  EXPECT_EQ(WithFileSizeLimit(65536, [&] { return GsltoolSays("1e0630.gob", library); }), failed);
+  EXPECT_EQ(WithFileSizeLimit(65536, [&] { return GsltoolSays("1e0630.gob", library); }),
+            "TEMP folder " + failed);
   EXPECT_EQ(ReadBytes(library), before);
 
   // A success clears the reason.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -48,6 +49,11 @@ struct Writers {
   Through through;
   bool via_link;  // odd writers name the library through a symbolic link
 };
+
+void PrintTo(const Writers& w, std::ostream* out) {
+  *out << w.count << (w.through == Through::kExports ? " through the exports" : " through gsltool")
+       << (w.via_link ? ", some through a link" : "");
+}
 
 class LibraryLockTest : public TempDirTest, public ::testing::WithParamInterface<Writers> {
  protected:

@@ -66,14 +66,14 @@ std::vector<Operation> WritingOperations() {
       {"Merge", [](D d) { In p{d}; return Merge(p("custom.gsl"), p("velk.gsl")).status; }, {},
        true, 1},
       // As the window and gsltool --backup run it: the old library is kept
-      // as velk.gsl.bak by a hard link.
+      // as velk.gsl.bak by a hard link, renamed over the old backup.
       {"MergeKeepingBackup",
        [](D d) {
          In p{d};
          fs::BackupScope backups;
          return Merge(p("custom.gsl"), p("velk.gsl")).status;
        },
-       {}, true, 1},
+       {}, true, 2},
       {"Split", [](D d) { In p{d}; return Split(p("custom.gsl"), p("velk.gsl")).status; }, {},
        true, 1},
       {"SplitList", [](D d) { In p{d}; return SplitList(p("list.txt"), p("velk.gsl")); }, {},

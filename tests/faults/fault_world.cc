@@ -69,6 +69,7 @@ FaultWorld MakeWorld() {
   world.big_name = big.name;
   Files& f = world.files;
   f["velk.gsl"] = LibraryOf({big, a, b, {"000200.gob", Pattern(300, 1)}, {"000300.gob", Pattern(90, 2)}});
+  f["velk.gsl.bak"] = Pattern(77, 9);  // an older backup, to be replaced in one step
   f["custom.gsl"] = LibraryOf({c, d, {"000200.gob", Pattern(500, 3)}, {"000250.gob", Pattern(40, 4)}});
   f["a.gob"] = ReadBytes(dir + "/a.gob");
   f["d.gob"] = ReadBytes(dir + "/d.gob");
@@ -101,7 +102,9 @@ void LayFolder(const std::string& dir, const Files& files) {
   }
   for (const auto& [name, bytes] : files) {
     const std::string path = dir + "/" + name;
-    if (ReadBytes(path) != bytes) WriteBytes(path, bytes);
+    if (ReadBytes(path) == bytes) continue;
+    stdfs::remove(path);  // a backup may be a hard link of the library: never write through it
+    WriteBytes(path, bytes);
   }
 }
 

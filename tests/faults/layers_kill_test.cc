@@ -54,7 +54,7 @@ class LayersKillTest : public TempDirTest, public ::testing::WithParamInterface<
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status) == os::kKilledAtFault;
+    return WEXITSTATUS(status) == os::kExitedAtCall;
   }
 
   bool RecordPending() const {
@@ -78,7 +78,7 @@ TEST_P(LayersKillTest, AKillAtAnyCallLosesNothing) {
     for (uint64_t nth = 1;; ++nth) {
       SCOPED_TRACE(std::string("killed at ") + os::CallName(call) + " #" + std::to_string(nth));
       os::FaultPlan plan{call, nth, 0, false};
-      plan.kill = true;
+      plan.exit_process = true;
       if (!RunKilled(op, plan)) break;
       ++kills;
       const Bytes library = ReadBytes(Lib());

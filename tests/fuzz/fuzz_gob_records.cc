@@ -6,6 +6,7 @@
 //     holds a character that separates fields or lines.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -48,6 +49,16 @@ void RoundTrip(std::vector<geo::LayoutObject> objects) {
                    [](const geo::LayoutObject& o) { return PlainName(o.name); })) {
     return;
   }
+  // The first line holds numbers only, the others after the name (which
+  // holds no separator here).
+  const std::string written(text.begin(), text.end());
+  for (size_t at = 0; at < written.size();) {
+    const size_t end = std::min(written.find('\n', at), written.size());
+    std::string_view numbers(written.data() + at, end - at);
+    if (at > 0) numbers.remove_prefix(std::min(numbers.find(','), numbers.size()));
+    Expect(!HoldsNonFinite(numbers), "a number that is not finite");
+    at = end + 1;
+  }
   io::TextReader in;
   in.OpenMemory("fuzzed.lay", text.data(), text.size());
   geo::ReferencePoint read_reference;
@@ -64,6 +75,7 @@ void RoundTrip(std::vector<geo::LayoutObject> objects) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestav;
+  fuzz::TrappingFloatingPoint traps;
   io::FileReader file;
   file.OpenMemory("fuzzed.gob", data, size);
   std::vector<geo::LayoutObject> objects;

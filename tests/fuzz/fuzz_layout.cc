@@ -1,16 +1,20 @@
-// The layout reader and its diagnostics. The diagnostics only look: reading
-// with them gives the same reference point, objects and status as reading
-// without them, bit for bit.
+// The layout reader and its diagnostics, then the records and the gob name
+// that a layout becomes, all with floating-point traps enabled. The
+// diagnostics only look: reading with them gives the same reference point,
+// objects and status as reading without them, bit for bit.
 #include <string>
 #include <vector>
 
 #include "fuzz_objects.h"
 #include "fuzz_support.h"
+#include "geo/gob_name.h"
 #include "geo/layout_file.h"
+#include "geo/object_record.h"
 #include "platform/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestav;
+  fuzz::TrappingFloatingPoint traps;
   io::TextReader plain, watched;
   plain.OpenMemory("fuzzed.lay", data, size);
   watched.OpenMemory("fuzzed.lay", data, size);
@@ -30,5 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const io::LineFinding& finding : findings) {
     fuzz::Expect(finding.line >= 0 && !finding.text.empty(), "a finding without line or text");
   }
+  if (!read.ok()) return 0;
+  // What the layout becomes in a gob.
+  std::vector<uint8_t> block;
+  for (const geo::LayoutObject& object : objects) geo::WriteGobObjectRecord(&block, object);
+  const geo::ReferencePoint named = objects.empty() ? reference : geo::ReferencePoint{objects[0].latitude, objects[0].longitude};
+  fuzz::Expect(geo::GobNameForPosition(named.latitude, named.longitude).size() == 10,
+               "a gob name that is not ten characters long");
   return 0;
 }

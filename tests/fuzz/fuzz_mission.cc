@@ -1,7 +1,9 @@
 // The mission writer fed from a fuzzed layout: the input up to its first
 // NUL is the title, the rest the layout. Property: the mission has a unit and a unit type for every object
 // and the player's, and every line ends in CR LF.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ void CheckMission(const std::vector<uint8_t>& bytes, const std::string& title,
   // The title is written as it stands: one with a line feed may add
   // headers of its own. Names never hold one (the layout's lines end there).
   if (title.find('\n') != std::string::npos) return;
+  // The lines of positions hold numbers only (and the title no line of its own).
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    if (line.rfind("position_", 0) == 0 || line.rfind("waypoint.", 0) == 0) {
+      Expect(!HoldsNonFinite(line.substr(line.find('=') + 1)), "a number that is not finite");
+    }
+    at = end + 1;
+  }
   Expect(Count(text, "\n[unit.") == objects.size() + 1, "not one unit per object and the player's");
   Expect(Count(text, "\n[unit_type.") == objects.size() + 1,
          "not one unit type per object and the player's");
@@ -42,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* layout = nul ? nul + 1 : data;
   const size_t layout_size = nul ? size - title_size - 1 : size;
 
+  fuzz::TrappingFloatingPoint traps;
   io::TextReader in;
   in.OpenMemory("fuzzed.lay", layout, layout_size);
   geo::ReferencePoint reference;

@@ -77,8 +77,9 @@ TEST_F(LayoutDiagnosticsTest, ReportsWhatTheRulesTakeSilently) {
       {"a latitude beyond the pole", "V1.0,N95 30.0000,E139 15.0000\nhut,0,0,0\n",
        {{1, "reference latitude 95.5 is outside -90 to 90"},
         {2, "latitude 95.5 is outside -90 to 90"}}},
-      {"a longitude beyond 180", kHead + "far,9000000,0,0\n",
-       {{2, "longitude 238.5582768 is outside -180 to 180"}}},
+      {"a longitude beyond 180, which a gob stores wrapped", kHead + "far,9000000,0,0\n",
+       {{2, "longitude 238.5582768 lies past the 180th meridian; a gob stores it as -121.4417232",
+         true}}},
       {"no reference point", "hello world\n",
        {{1, "the reference point does not parse (latitude 'world' is not N or S followed by "
             "degrees; no latitude minutes; no longitude; no longitude minutes); read as 0, 0"},
@@ -99,6 +100,7 @@ TEST_F(LayoutDiagnosticsTest, ReportsWhatTheRulesTakeSilently) {
     for (size_t i = 0; i < c.findings.size(); ++i) {
       EXPECT_EQ(findings[0][i].line, c.findings[i].line);
       EXPECT_EQ(findings[0][i].text, c.findings[i].text);
+      EXPECT_EQ(findings[0][i].warning_only, c.findings[i].warning_only);
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,35 @@ TEST(GetField, SplitsAtCommasAndBlanks) {
   for (const auto& c : cases) {
     EXPECT_EQ(GetField(c.line, c.n), c.field) << c.line << " #" << c.n;
   }
+}
+
+// Numbers are decimal: digits with an optional point and exponent. Anything
+// else that a C library would also read (nan, inf, hexadecimal) reads as 0,
+// up to where the decimal number ends.
+TEST(ParseNumber, ReadsDecimalNumbersOnly) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const struct {
+    const char* text;
+    long double value;
+    size_t length;  // of the number read
+  } cases[] = {
+      {"12.5", 12.5L, 4},     {" -3e2x", -300.0L, 5},  {"+.5", 0.5L, 3},
+      {"7.", 7.0L, 2},        {"1e", 1.0L, 1},         {"1e+", 1.0L, 1},
+      {"nan", 0, 0},          {"-nan", 0, 0},          {"inf", 0, 0},
+      {"INFINITY", 0, 0},     {"0x1A", 0, 1},          {"0x1p4", 0, 1},
+      {".", 0, 0},            {"-", 0, 0},             {"", 0, 0},
+      {"1e400", 1e400L, 5},   {"-1e99999", -inf, 8},   {"1e-99999", 0, 8},
+      {"0.00e999999", 0, 11}, {"000012", 12.0L, 6},    {"1e4900", 1e4900L, 6},
+      {"05e5000", inf, 7},    {"1e4931", inf, 6},  // too large for a double either way
+      {"0.000001e99999999999999999999", inf, 29},
+  };
+  for (const auto& c : cases) {
+    char* end = nullptr;
+    const long double value = ParseNumber(c.text, &end);
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.length) << c.text;
+  }
+  EXPECT_TRUE(std::signbit(ParseNumber("-0")));
 }
 
 class LayoutFileTest : public testing::TempDirTest {
@@ -182,6 +213,50 @@ TEST_F(LayoutFileTest, ReadsTheFirst500ObjectsAndPlacesThemFromTheReference) {
   std::string line;
   ASSERT_TRUE(in.ReadLine(&line));
   EXPECT_EQ(line, "o0,100.0,200.0,0\n");
+}
+
+// A number too large for a double, or a position that no encoding holds,
+// makes the layout unreadable, naming the line; so nothing infinite reaches
+// a gob, layout or mission. nan and inf are no numbers and read as 0.
+TEST_F(LayoutFileTest, RefusesNumbersAndPositionsBeyondRange) {
+  const std::string head = "V1.0,N47 30.0000,E8 15.0000\n";
+  const struct {
+    std::string text;
+    const char* reason;  // nullptr: read
+  } cases[] = {
+      {head + "hut,1e400,2.0,3.0\n", "line 2: east '1e400' is too large for a number"},
+      {head + "hut,-1e99999,2.0,3.0\n", "line 2: east '-1e99999' is too large for a number"},
+      {head + "ok,1,2,3\nhut,1.0,2.0,1e309\n", "line 3: heading '1e309' is too large for a number"},
+      {"V1.0,N47 1e400,E8 15.0000\nhut,1,2,3\n",
+       "line 1: latitude minutes '1e400' is too large for a number"},
+      {"V1.0,N1e19 0,E8 0\nhut,1,2,3\n",
+       "line 1: the reference latitude lies 2^63 degrees or more from 0, where no position is "
+       "defined"},
+      {"V1.0,N1.7e308 1e308,E8 0\n", "line 1: the reference latitude lies 2^63 degrees or more "
+                                       "from 0, where no position is defined"},
+      {head + "hut,1.0,1e300,3.0\n", "line 2: the object's latitude lies 2^63 degrees or more "
+                                       "from 0, where no position is defined"},
+      {head + "hut,1.0,nan,3.0\n", nullptr},
+      {"V1.0,Nnan 30.0000,E8 15.0000\nhut,1,2,inf\n", nullptr},
+      {head + "hut,1,2,1e300\n", nullptr},  // a finite heading of any size is read
+  };
+  for (const auto& c : cases) {
+    ReferencePoint ref;
+    std::vector<LayoutObject> objects;
+    Status s = Read(c.text, &ref, &objects);
+    if (!c.reason) {
+      EXPECT_TRUE(s.ok()) << c.text << s.Describe();
+      continue;
+    }
+    EXPECT_EQ(s.fault(), Fault::kBadLayout) << c.text;
+    EXPECT_EQ(s.Describe(), Path("layout.txt") + ": " + c.reason);
+  }
+  ReferencePoint ref;
+  std::vector<LayoutObject> objects;
+  ASSERT_TRUE(Read("V1.0,Nnan 30.0000,E8 15.0000\nhut,1,nan,inf\n", &ref, &objects).ok());
+  EXPECT_EQ(ref.latitude, 0.5);  // nan degrees read as 0
+  EXPECT_EQ(objects[0].north, 0.0);
+  EXPECT_EQ(objects[0].heading, 0.0);
 }
 
 }  // namespace

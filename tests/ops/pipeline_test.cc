@@ -12,6 +12,7 @@
 #include "platform/byte_stream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include "platform/fault_injection.h"
 #include "support/test_support.h"
 
@@ -137,6 +138,53 @@ TEST_F(PipelineTest, MergesCarryEveryObjectOfBothInputs) {
   ASSERT_TRUE(MergeLayouts(Path("base.lay"), Path("base.lay"), Path("twice.lay")).ok());
   std::string text = ReadText(Path("twice.lay"));
   EXPECT_EQ(text.rfind("V1.0,N35 30.0486,E139 15.0166\r\nhut,75.0,110.0,90.0\r\n", 0), 0u) << text;
+  ExpectNoScratchFiles();
+}
+
+// An entry whose block reaches far past the end of the library, as a
+// damaged directory gives: extraction completes the gob file with zeros by
+// growing it, the pipelines read the records without writing that tail, and
+// a length that no gob file can hold is refused, naming library, gob and
+// field.
+TEST_F(PipelineTest, DamagedEntriesAreAnsweredFromWhatTheLibraryHolds) {
+  testing::Bytes library = ReadBytes(Path("base.gob"));
+  const uint32_t real_length = testing::GetLE32(library, 32);
+  auto damaged = [&](uint32_t length) {
+    testing::PutLE32(library, 28, length);  // dataSize
+    testing::PutLE32(library, 32, length);  // dataLength
+    testing::WriteBytes(Path("velk.gsl"), library);
+  };
+  ASSERT_TRUE(Gob2Lay(Path("base.gob"), Path("step.lay")).ok());
+
+  damaged(0xFFFFFF00u);
+  ASSERT_TRUE(GetGob(name_, Path("velk.gsl"), Path("x.gob")).ok());
+  io::FileReader gob;
+  ASSERT_TRUE(gob.Open(Path("x.gob")).ok());
+  EXPECT_EQ(gob.size(), 0xFFFFFF40u);
+  uint8_t head[64], end[16];
+  ASSERT_TRUE(gob.ReadAt(0, head, sizeof head).ok());
+  EXPECT_EQ(testing::GetLE32(testing::Bytes(head, head + 64), 16), 0xFFFFFF40u);  // fileSize
+  testing::Bytes block(real_length);
+  ASSERT_TRUE(gob.ReadAt(64, block.data(), block.size()).ok());
+  EXPECT_EQ(block, testing::Bytes(library.begin() + 64, library.end()));
+  ASSERT_TRUE(gob.ReadAt(gob.size() - sizeof end, end, sizeof end).ok());
+  EXPECT_EQ(testing::Bytes(end, end + 16), testing::Bytes(16, 0));
+  gob.Close();
+  std::remove(Path("x.gob").c_str());  // 4 GiB, if sparse
+
+  ASSERT_TRUE(ExtractLayout(name_, Path("velk.gsl"), Path("x.lay")).ok());
+  EXPECT_EQ(ReadText(Path("x.lay")), ReadText(Path("step.lay")));
+  EXPECT_TRUE(ExtractMission(name_, Path("velk.gsl"), Path("x.mis"), "T").ok());
+  EXPECT_TRUE(ExtractMissionHead(name_, Path("velk.gsl"), Path("h.mis"), "T", "").ok());
+  ExpectNoScratchFiles();
+
+  damaged(0xFFFFFFE0u);
+  const std::string why = Path("velk.gsl") + ": not a library: the dataLength of gob " + name_ +
+                          ", 4294967264, is too large for a gob file (its fileSize would pass 4 GiB)";
+  EXPECT_EQ(GetGob(name_, Path("velk.gsl"), Path("y.gob")).Describe(), why);
+  EXPECT_EQ(ReadBytes(Path("y.gob")).size(), 0u);
+  EXPECT_EQ(ExtractLayout(name_, Path("velk.gsl"), Path("y.lay")).Describe(), why);
+  EXPECT_FALSE(Exists(Path("y.lay")));
   ExpectNoScratchFiles();
 }
 

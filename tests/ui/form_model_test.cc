@@ -13,6 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "platform/scratch_area.h"
 #include "scenery.h"
 #include "support/test_support.h"
@@ -344,6 +349,64 @@ TEST_F(FormModelTest, TheReportNamesWhatTheRecordDid) {
   EXPECT_EQ(held.at("1e0610.gob").block, Pattern(8, 9));
   EXPECT_EQ(held.count("ab0001.gob"), 0u);
 }
+
+#ifndef _WIN32
+// The window adds to and removes from velk.gsl while gsltool, with a
+// scratch directory of its own, merges and splits a larger library there:
+// every step finishes, or fails naming velk.gsl within its wait, and no
+// step's change is lost.
+TEST_F(FormModelTest, WindowAndGsltoolChangingTheDefaultLibrary) {
+  std::vector<std::string> big;
+  for (int i = 0; i < 400; ++i) big.push_back("b" + std::to_string(100000 + i) + ".gob");
+  Write("velk.gsl", {"0a0001.gob"});
+  Write("A.gsl", {"a00001.gob", "a00002.gob"});
+  WriteBytes(Path("big.bin"), NamedLibrary(big));  // not listed by the window
+  std::filesystem::create_directory(Path("tool-tmp"));
+  constexpr int kRounds = 6;
+  const std::string busy = "another operation is changing this library";
+  const pid_t tool = fork();
+  if (tool == 0) {
+    setenv("TEMP", Path("tool-tmp").c_str(), 1);
+    int failures = 0;
+    for (int i = 0; i < 2 * kRounds; ++i) {
+      const std::string command = std::string("'") + GSLTOOL + "' -q " + (i % 2 ? "split" : "merge") +
+                                  " '" + Path("big.bin") + "' '" + Path("velk.gsl") + "' 2>>'" +
+                                  Path("tool.err") + "'";
+      failures += std::system(command.c_str()) != 0;
+    }
+    std::_Exit(failures);
+  }
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  for (int i = 0; i < kRounds; ++i) {
+    i % 2 ? model.Remove({true}) : model.Add({true});
+    const std::string& text = view.report.text;
+    EXPECT_EQ(text.rfind("1 gob files processed", 0), 0u) << text;
+    if (text.find("Not processed") != std::string::npos) {
+      EXPECT_NE(text.find("A.gsl: " + Path("velk.gsl") + ": " + busy), std::string::npos) << text;
+    }
+  }
+  model.Add({true});
+  const bool last_add_done = view.report.text.find("Not processed") == std::string::npos;
+  int status = 0;
+  waitpid(tool, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string errors = Exists(Path("tool.err")) ? ReadText(Path("tool.err")) : "";
+  for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
+    EXPECT_NE(errors.find(busy, at), std::string::npos) << errors;
+  }
+  const std::vector<std::string> names = EntryNames(Path("velk.gsl"));
+  auto holds = [&](const std::string& n) { return std::count(names.begin(), names.end(), n) > 0; };
+  EXPECT_TRUE(holds("0a0001.gob"));
+  if (last_add_done) {
+    EXPECT_TRUE(holds("a00001.gob") && holds("a00002.gob"));
+  }
+  if (WEXITSTATUS(status) == 0) {
+    EXPECT_FALSE(holds(big.front()));  // the last split ran
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kestav::testing

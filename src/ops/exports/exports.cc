@@ -19,7 +19,7 @@
 #include "ops/exports/exact_names.h"
 #include "ops/pipelines.h"
 #include "platform/status.h"
-#include "platform/x87_precision.h"
+#include "platform/floating_point_state.h"
 
 namespace {
 
@@ -84,7 +84,6 @@ bool NoneNull(Args... args) noexcept {
 template <typename... Strings>
 int Run(kestav::Status (*operation)(const Strings&...), CString<Strings>... args) noexcept {
   if (!NoneNull(args...)) return 0;
-  kestav::X87Precision precision;  // whatever the caller set
   try {
     const kestav::Status status = operation(std::string(args)...);
     Remember(status);
@@ -103,7 +102,6 @@ const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 template <typename Batch>
 int Count(Batch batch, const char* source, const char* target) noexcept {
   if (!NoneNull(source, target)) return 0;
-  kestav::X87Precision precision;  // whatever the caller set
   try {
     const kestav::BatchReport report = batch(source, target, {});
     Remember(report.status);
@@ -116,81 +114,102 @@ int Count(Batch batch, const char* source, const char* target) noexcept {
 
 }  // namespace
 
+// Every export holds a FloatingPointScope in its own body: whatever the
+// caller's control word and MXCSR, no step traps, and the caller gets its
+// own state back.
 extern "C" {
 
 int GSL_GetGob(const char* gob_name, const char* library, const char* gob_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::GetGob, gob_name, library, gob_file);
 }
 
 int GSL_AddGob(const char* gob_file, const char* library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::AddGob, gob_file, library);
 }
 
 int GSL_RemGob(const char* gob_name, const char* library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::RemGob, gob_name, library);
 }
 
 int GSL_Create_Empty_Gob(const char* gob_name, const char* gob_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::CreateEmptyGob, gob_name, gob_file);
 }
 
 int GSL_Gob2Lay(const char* gob_file, const char* layout_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::Gob2Lay, gob_file, layout_file);
 }
 
 int GSL_Lay2Gob(const char* layout_file, const char* gob_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::Lay2Gob, layout_file, gob_file);
 }
 
 int GSL_Lays2Gob(const char* layout_a, const char* layout_b, const char* gob_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::Lays2Gob, layout_a, layout_b, gob_file);
 }
 
 int GSL_Lay2Mis(const char* layout_file, const char* mission_file, const char* title) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::Lay2Mis, layout_file, mission_file, TextOrEmpty(title));
 }
 
 int GSL_Extract_Layout(const char* gob_name, const char* library, const char* layout_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::ExtractLayout, gob_name, library, layout_file);
 }
 
 int GSL_Extract_Mission(const char* gob_name, const char* library, const char* mission_file,
                         const char* title) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::ExtractMission, gob_name, library, mission_file, TextOrEmpty(title));
 }
 
 int GSL_Extract_Mission_Head(const char* gob_name, const char* library, const char* mission_file,
                              const char* title_string, const char* scenery_layer) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::ExtractMissionHead, gob_name, library, mission_file,
              TextOrEmpty(title_string), TextOrEmpty(scenery_layer));
 }
 
 int GSL_Insert_Layout(const char* library, const char* layout_file) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::InsertLayout, library, layout_file);
 }
 
 int GSL_Merge_Gobs(const char* out_gob, const char* gob_a, const char* gob_b) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::MergeGobs, out_gob, gob_a, gob_b);
 }
 
 int GSL_Merge_Layouts(const char* layout_a, const char* layout_b, const char* out_layout) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::MergeLayouts, layout_a, layout_b, out_layout);
 }
 
 int GSL_Merge(const char* source_library, const char* target_library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Count(kestav::Merge, source_library, target_library);
 }
 
 int GSL_Split(const char* source_library, const char* target_library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Count(kestav::Split, source_library, target_library);
 }
 
 int GSL_Split_List(const char* list_file, const char* library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   Run(kestav::SplitList, list_file, library);
   return 0;  // always, whatever was removed
 }
 
 int GSL_Extract_List(const char* list_file, const char* library, const char* out_library) {
+  kestav::FloatingPointScope fp;  // the caller's state comes back on return
   return Run(kestav::ExtractList, list_file, library, out_library);
 }
 

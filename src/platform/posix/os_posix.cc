@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "platform/fault_injection.h"
 
@@ -115,6 +116,16 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
     }
     if (errno != EINTR) return errno;
   }
+}
+
+int Extend(Handle handle, uint64_t length) {
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
+  if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+  const auto end = static_cast<off_t>(length);
+  while (::ftruncate(Fd(handle), end) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return ::lseek(Fd(handle), end, SEEK_SET) == end ? 0 : errno;
 }
 
 int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* copied) {
@@ -277,6 +288,10 @@ bool ProcessAlive(uint64_t pid) {
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void UseBinaryStandardOutput() {}
+
+void UseUtf8Console() {}
 
 void OnInterrupt(void (*cleanup)()) {
   g_cleanup = cleanup;

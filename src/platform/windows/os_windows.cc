@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <fcntl.h>
 #include <locale.h>
 
 #include <cerrno>
@@ -214,6 +215,16 @@ int Write(Handle handle, const void* data, size_t len, size_t* put) {
   return n == 0 && len > 0 ? EIO : 0;
 }
 
+int Extend(Handle handle, uint64_t length) {
+  if (int err = FaultForHandle(Call::kWrite, handle)) return err;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Win(handle), end, nullptr, FILE_BEGIN) || !SetEndOfFile(Win(handle))) {
+    return LastErrno();
+  }
+  return 0;
+}
+
 int CopyRange(Handle, uint64_t*, Handle out, size_t, size_t* copied) {
   *copied = 0;
   if (int err = FaultForHandle(Call::kKernelCopy, out)) return err;
@@ -376,6 +387,28 @@ bool ProcessAlive(uint64_t pid) {
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void UseBinaryStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+
+UINT g_console_code_page = 0;  // the console's own, given back at exit
+
+void GiveBackConsoleCodePage() { SetConsoleOutputCP(g_console_code_page); }
+
+}  // namespace
+
+// The code page belongs to the console, not to the process: the shell that
+// started gsltool gets its own back.
+void UseUtf8Console() {
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0 || code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  g_console_code_page = code_page;
+  std::atexit(GiveBackConsoleCodePage);
+}
 
 void OnInterrupt(void (*cleanup)()) {
   g_cleanup = cleanup;
