@@ -1,9 +1,21 @@
 # What `cmake --install` puts where, by GNUInstallDirs: the two programs,
 # libkestav.so.0 (as the post-link step left it, so every exact name is
 # there) with its header, a pkg-config file and a CMake package
-# (Kestav::kestav), the man pages, gsltool's bash completion, and the
-# window's desktop entry and icon.
-include(GNUInstallDirs)
+# (Kestav::kestav), the man pages, gsltool's bash completion, the window's
+# desktop entry and icon, and the documents the man pages name.
+#
+# Every rule belongs to one of three components, which the Debian packages
+# follow (cmake/KestavPackage.cmake):
+#   library      libkestav.so.0                                  libkestav0
+#   development  header, libkestav.so, pkg-config, CMake package  libkestav-dev
+#   programs     programs, man pages, completion, desktop entry,  kestav
+#                documents
+# A Windows build installs its own layout (cmake/KestavWindowsInstall.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/KestavWindowsInstall.cmake)
+  return()
+endif()
+include(GNUInstallDirs)  # LIBDIR is Debian's multiarch directory (CMakeLists.txt)
 include(CMakePackageConfigHelpers)
 
 set(KESTAV_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestav)
@@ -11,14 +23,15 @@ set(KESTAV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kestav)
 
 # ---- programs, library, header --------------------------------------------
 
-install(TARGETS gsltool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS gsltool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 if(TARGET kestav_window)
-  install(TARGETS kestav_window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS kestav_window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 endif()
 install(TARGETS kestav EXPORT KestavTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/kestav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/kestav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
 
 # ---- pkg-config ------------------------------------------------------------
 
@@ -44,18 +57,19 @@ install(CODE "
   set(KESTAV_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/kestav.pc.in\" \"${PROJECT_BINARY_DIR}/kestav.pc\" @ONLY)
   file(INSTALL DESTINATION \"${pc_destination}\" TYPE FILE FILES \"${PROJECT_BINARY_DIR}/kestav.pc\")
-")
+" COMPONENT development)
 
 # ---- CMake package ---------------------------------------------------------
 
-install(EXPORT KestavTargets NAMESPACE Kestav:: DESTINATION ${KESTAV_PACKAGE_DIR})
+install(EXPORT KestavTargets NAMESPACE Kestav:: DESTINATION ${KESTAV_PACKAGE_DIR}
+  COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KestavConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KestavConfig.cmake INSTALL_DESTINATION ${KESTAV_PACKAGE_DIR})
 # The SONAME changes with the major version, and so does compatibility.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KestavConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KestavConfig.cmake ${PROJECT_BINARY_DIR}/KestavConfigVersion.cmake
-  DESTINATION ${KESTAV_PACKAGE_DIR})
+  DESTINATION ${KESTAV_PACKAGE_DIR} COMPONENT development)
 
 # ---- man pages, completion, desktop entry, documents -----------------------
 
@@ -76,14 +90,19 @@ foreach(page IN LISTS man_pages)
   list(APPEND compressed_pages ${compressed})
 endforeach()
 add_custom_target(kestav_man_pages ALL DEPENDS ${compressed_pages})
-install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/gsltool.bash-completion
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gsltool)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gsltool
+  COMPONENT programs)
 
 if(TARGET kestav_window)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kestav.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kestav.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT programs)
 endif()
+
+# The documents gsltool(1) names.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/gsltool.md ${PROJECT_SOURCE_DIR}/docs/layout-format.md
+  ${PROJECT_SOURCE_DIR}/docs/layers.md DESTINATION ${KESTAV_DOC_DIR} COMPONENT programs)

@@ -27,7 +27,11 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${host_
 if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  # Its warnings are not ours to fix: they do not stop the build.
+  set(warning_as_error ${CMAKE_COMPILE_WARNING_AS_ERROR})
+  set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(CMAKE_COMPILE_WARNING_AS_ERROR ${warning_as_error})
   # (it defines GTest::gtest and GTest::gtest_main)
   # Test lists are read when the tests run, under the emulator.
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

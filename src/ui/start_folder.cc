@@ -1,12 +1,14 @@
 #include "ui/start_folder.h"
 
+#include "platform/os.h"
 #include "ui/form_model.h"
 #include "ui/library_folder.h"
 
 namespace kestav::ui {
 
 std::string WithSlash(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (dir.empty() || os::IsSeparator(dir.back()) || (os::kWindows && dir.back() == ':')) return dir;
+  dir += os::kSeparator;
   return dir;
 }
 

@@ -17,7 +17,7 @@ enum class FolderSource {
 };
 
 struct StartFolder {
-  std::string dir;  // ends in '/'; empty for the current directory, and with kNone
+  std::string dir;  // ends in a separator; empty for the current directory, and with kNone
   FolderSource source = FolderSource::kNone;
 };
 
@@ -29,7 +29,8 @@ StartFolder FindStartFolder(const std::string& argument, const std::string& prog
                             const std::string& remembered,
                             const std::function<std::string()>& choose);
 
-// `dir` with a '/' at its end.
+// `dir` ending in a separator: as it is when it ends in one (or, on
+// Windows, in the ':' of a drive), else with '/' added, on Windows '\\'.
 std::string WithSlash(std::string dir);
 
 }  // namespace kestav::ui

@@ -2,6 +2,8 @@
 // byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "container/empty_gob.h"
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
@@ -31,10 +33,10 @@ class EntryOpsTest : public testing::TempDirTest {
   }
   // L after inserting B into a copy of A: 264 bytes.
   Bytes ExpectedTwoEntryLibrary() const {
-    Bytes data(8, 0);
-    data.insert(data.end(), block_a_.begin(), block_a_.end());
-    data.resize(224 - 88, 0);
-    data.insert(data.end(), block_b_.begin(), block_b_.end());
+    // The data after the directory (offset 88), each block at its offset.
+    Bytes data(224 + 40 - 88, 0);
+    std::copy(block_a_.begin(), block_a_.end(), data.begin() + (96 - 88));
+    std::copy(block_b_.begin(), block_b_.end(), data.begin() + (224 - 88));
     return RawContainer({{224, 40, 40, "000000.gob"}, {96, 100, 100, "000001.gob"}}, data);
   }
   void MakeTwoEntryLibrary() {
@@ -60,9 +62,8 @@ TEST_F(EntryOpsTest, RemovalWorkedExamples) {
 
   MakeTwoEntryLibrary();
   ASSERT_TRUE(RemGob("000000.gob", Path("l.gsl")).ok());
-  Bytes data(8, 0);
-  data.insert(data.end(), block_a_.begin(), block_a_.end());
-  data.resize(192 - 56, 0);  // 28 zero bytes close the rounded block
+  Bytes data(192 - 56, 0);  // 28 zero bytes close the rounded block
+  std::copy(block_a_.begin(), block_a_.end(), data.begin() + (64 - 56));
   EXPECT_EQ(ReadBytes(Path("l.gsl")), RawContainer({{64, 100, 100, "000001.gob"}}, data));
 }
 

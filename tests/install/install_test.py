@@ -90,7 +90,8 @@ class InstallTest(StagedInstall):
             f"{lib}/pkgconfig/kestav.pc", f"{lib}/cmake/Kestav/KestavConfig.cmake",
             f"{lib}/cmake/Kestav/KestavConfigVersion.cmake",
             f"{lib}/cmake/Kestav/KestavTargets.cmake", "share/man/man1/gsltool.1.gz",
-            "share/bash-completion/completions/gsltool"}
+            "share/bash-completion/completions/gsltool", "share/doc/kestav/gsltool.md",
+            "share/doc/kestav/layout-format.md", "share/doc/kestav/layers.md"}
         if ARGS.window:
             expected |= {"bin/kestav", "share/man/man1/kestav.1.gz",
                          "share/applications/kestav.desktop",
@@ -143,38 +144,97 @@ class InstallTest(StagedInstall):
 
 
 class PackageTest(unittest.TestCase):
-    """The Debian package that `cpack -G DEB` makes."""
+    """The Debian packages that `cpack -G DEB` makes, one per install component."""
+
+    PACKAGES = ["kestav", "libkestav-dev", "libkestav0"]
+    # What lintian may still say, and why:
+    LINTIAN_ACCEPTED = {
+        # There is no Debian bug asking for the package; it is not uploaded there.
+        "initial-upload-closes-no-bugs",
+        # CPack's postinst and postrm call ldconfig beside the trigger, which
+        # makes those calls redundant but harmless.
+        "maintscript-calls-ldconfig",
+    }
 
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="kestav-deb-")
         run([ARGS.cpack, "-G", "DEB", "--config", os.path.join(ARGS.build, "CPackConfig.cmake"),
              "-B", cls.work])
-        debs = [f for f in os.listdir(cls.work) if f.endswith(".deb")]
-        cls.deb = os.path.join(cls.work, debs[0])
-        cls.root = os.path.join(cls.work, "root")
-        run(["dpkg-deb", "-x", cls.deb, cls.root])
+        cls.debs = {}
+        for f in sorted(os.listdir(cls.work)):
+            if f.endswith(".deb"):
+                cls.debs[f.split("_")[0]] = os.path.join(cls.work, f)
+        cls.roots = {}
+        for name, deb in cls.debs.items():
+            cls.roots[name] = os.path.join(cls.work, "root-" + name)
+            run(["dpkg-deb", "-x", deb, cls.roots[name]])
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.work, True)
 
+    def files(self, package):
+        """The regular files and links of a package, relative to its root."""
+        root = self.roots[package]
+        found = set()
+        for folder, _, names in os.walk(root):
+            found |= {os.path.relpath(os.path.join(folder, n), root) for n in names}
+        return found
+
+    def test_three_packages_split_as_debian_splits_a_library(self):
+        self.assertEqual(sorted(self.debs), self.PACKAGES)  # no "Unspecified" package
+        lib = f"usr/lib/{ARGS.multiarch}"
+        expected = {
+            "libkestav0": {f"{lib}/libkestav.so.0", f"{lib}/libkestav.so.{ARGS.version}"},
+            "libkestav-dev": {"usr/include/kestav.h", f"{lib}/libkestav.so",
+                              f"{lib}/pkgconfig/kestav.pc", f"{lib}/cmake/Kestav/KestavConfig.cmake",
+                              f"{lib}/cmake/Kestav/KestavConfigVersion.cmake",
+                              f"{lib}/cmake/Kestav/KestavTargets.cmake"},
+            "kestav": {"usr/bin/gsltool", "usr/share/man/man1/gsltool.1.gz",
+                       "usr/share/bash-completion/completions/gsltool",
+                       "usr/share/doc/kestav/gsltool.md", "usr/share/doc/kestav/layout-format.md",
+                       "usr/share/doc/kestav/layers.md"},
+        }
+        if ARGS.window:
+            expected["kestav"] |= {"usr/bin/kestav", "usr/share/man/man1/kestav.1.gz",
+                                   "usr/share/applications/kestav.desktop"}
+        for package, files in expected.items():
+            docs = {f"usr/share/doc/{package}/{f}"
+                    for f in ["copyright", "changelog.gz", "changelog.Debian.gz"]}
+            self.assertLessEqual(files | docs, self.files(package), package)
+            others = set().union(*(self.files(p) for p in self.PACKAGES if p != package))
+            self.assertEqual(self.files(package) & others, set(), package)
+        self.assertEqual(os.readlink(os.path.join(self.roots["libkestav-dev"], lib, "libkestav.so")),
+                         "libkestav.so.0")
+
     def test_control_fields(self):
-        fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Depends"])
-        self.assertIn("Package: kestav\n", fields)
-        self.assertIn(f"Version: {ARGS.version}-1\n", fields)
-        depends = re.search(r"Depends: (.*)", fields).group(1)
-        self.assertRegex(depends, r"libc6 \(>= [0-9.]+\)")  # from dpkg-shlibdeps
-        self.assertIn("libstdc++6", depends)
+        for package in self.PACKAGES:
+            fields = run(["dpkg-deb", "-f", self.debs[package], "Package", "Version", "Source"])
+            self.assertEqual(fields, f"Package: {package}\nVersion: {ARGS.version}-1\n"
+                                     "Source: kestav\n")
+        depends = {p: run(["dpkg-deb", "-f", self.debs[p], "Depends"]) for p in self.PACKAGES}
+        for package in ["libkestav0", "kestav"]:  # from dpkg-shlibdeps
+            self.assertRegex(depends[package], r"libc6 \(>= [0-9.]+\)", package)
+            self.assertIn("libstdc++6", depends[package], package)
+        self.assertEqual(depends["libkestav-dev"], f"libkestav0 (= {ARGS.version}-1)\n")
+        # The record of layers hashes with nettle; the exported library does not keep one.
+        self.assertIn("libnettle8", depends["kestav"])
+        self.assertNotIn("nettle", depends["libkestav0"])
+        control = os.path.join(self.work, "control")
+        run(["dpkg-deb", "-e", self.debs["libkestav0"], control])
+        with open(os.path.join(control, "shlibs")) as f:
+            self.assertEqual(f.read(), f"libkestav 0 libkestav0 (>= {ARGS.version})\n")
+        with open(os.path.join(control, "triggers")) as f:
+            self.assertEqual(f.read(), "activate-noawait ldconfig\n")
 
     def test_documents_and_stripped_binaries(self):
-        doc = os.path.join(self.root, "usr/share/doc/kestav")
-        self.assertEqual(sorted(os.listdir(doc)),
-                         ["changelog.Debian.gz", "changelog.gz", "copyright"])
-        with open(os.path.join(doc, "copyright")) as f:
+        with open(os.path.join(self.roots["libkestav-dev"],
+                               "usr/share/doc/libkestav-dev/copyright")) as f:
             self.assertIn("License: Expat", f.read())
-        library = self.library()
-        for binary in [os.path.join(self.root, "usr/bin/gsltool"), library]:
+        library = os.path.join(self.roots["libkestav0"], f"usr/lib/{ARGS.multiarch}",
+                               f"libkestav.so.{ARGS.version}")
+        for binary in [os.path.join(self.roots["kestav"], "usr/bin/gsltool"), library]:
             sections = run(["readelf", "-S", "-W", binary])
             self.assertNotIn(".symtab", sections, binary)
             self.assertNotIn(".debug_info", sections, binary)
@@ -184,18 +244,12 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(out, "resolved 37 names\n")
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
-    def test_lintian_finds_no_error(self):
-        r = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
-                           text=True, timeout=300)
-        errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [])
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-
-    def library(self):
-        for folder, _, files in os.walk(os.path.join(self.root, "usr/lib")):
-            if f"libkestav.so.{ARGS.version}" in files:
-                return os.path.join(folder, f"libkestav.so.{ARGS.version}")
-        raise AssertionError("no libkestav.so in the package")
+    def test_lintian_finds_only_the_accepted_warnings(self):
+        r = subprocess.run(["lintian", *self.debs.values()], capture_output=True, text=True,
+                           timeout=300)
+        tags = {m.group(1) for m in re.finditer(r"^[EW]: [^:]+: (\S+)", r.stdout, re.M)}
+        self.assertLessEqual(tags, self.LINTIAN_ACCEPTED, r.stdout)
+        self.assertNotIn("E: ", r.stdout)
 
 
 class DocsTest(unittest.TestCase):
@@ -257,7 +311,8 @@ class DocsTest(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ["build", "source", "cmake", "cpack", "gsltool", "version", "names"]:
+    for option in ["build", "source", "cmake", "cpack", "gsltool", "version", "names",
+                   "multiarch"]:
         parser.add_argument(f"--{option}")
     parser.add_argument("--window", type=int, default=1)
     ARGS, rest = parser.parse_known_args()

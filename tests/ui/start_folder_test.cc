@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/os.h"
 #include "support/test_support.h"
 
 namespace kestav::testing {
@@ -43,13 +44,13 @@ TEST_F(StartFolderTest, FirstThatAppliesWins) {
     int chooser_calls;
   } cases[] = {
       {"argument over all", Path("chosen"), Path("with-velk/"), Path("remembered"), "",
-       Path("chosen/"), FolderSource::kArgument, 0},
+       Path("chosen") + os::kSeparator, FolderSource::kArgument, 0},
       {"own directory holding velk.gsl", "", Path("with-velk/"), Path("remembered"), "",
        Path("with-velk/"), FolderSource::kProgramDirectory, 0},
       {"own directory without it: remembered", "", Path("bin/"), Path("remembered"), "",
-       Path("remembered/"), FolderSource::kRemembered, 0},
+       Path("remembered") + os::kSeparator, FolderSource::kRemembered, 0},
       {"remembered folder gone: chooser", "", Path("bin/"), Path("gone"), Path("chosen"),
-       Path("chosen/"), FolderSource::kChooser, 1},
+       Path("chosen") + os::kSeparator, FolderSource::kChooser, 1},
       {"nothing remembered: chooser", "", Path("bin/"), "", Path("chosen/"), Path("chosen/"),
        FolderSource::kChooser, 1},
       {"chooser cancelled", "", Path("bin/"), "", "", "", FolderSource::kNone, 1},

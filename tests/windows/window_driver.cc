@@ -3,7 +3,11 @@
 // (place, size, text, tab order, states), selects every library, presses
 // Add, reads the report box and closes it, then presses Exit.
 //
-//   window_driver KESTAV_EXE DIR DPI SYNC_DIR
+//   window_driver KESTAV_EXE DIR DPI SYNC_DIR [--choose | --remembered]
+//
+// With --choose, kestav.exe starts without DIR, as from the Start menu, and
+// the driver answers its folder dialog with DIR; with --remembered it starts
+// without DIR and must open on the folder chosen before, asking nothing.
 //
 // At two moments (the window up; the report of Add closed again) it creates
 // SYNC_DIR\NAME.ready and waits for SYNC_DIR\NAME.done, so that a script can
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "ui/form_layout.h"
+#include "ui/win32/folder_choice.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/system_text.h"
 
@@ -171,9 +176,64 @@ std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& 
   return report;
 }
 
+// The visible top-level window of `process` with this class and title.
+HWND FindProcessWindow(DWORD process, const wchar_t* window_class, const std::wstring& title) {
+  for (HWND w = FindWindowW(window_class, title.c_str()); w;
+       w = FindWindowExW(nullptr, w, window_class, title.c_str())) {
+    DWORD owner_process = 0;
+    GetWindowThreadProcessId(w, &owner_process);
+    if (owner_process == process && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK KeepFirstEdit(HWND child, LPARAM out) {
+  wchar_t name[16];
+  GetClassNameW(child, name, 16);
+  if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = child;
+  return FALSE;
+}
+
+// The first visible edit box among the descendants of `window`.
+HWND FindEdit(HWND window) {
+  HWND found = nullptr;
+  EnumChildWindows(window, KeepFirstEdit, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Answers kestav.exe's folder dialog with `dir`: types it as the name and
+// confirms. A dialog that opens the typed folder instead of taking it is
+// confirmed once more, on that folder.
+void AnswerFolderDialog(DWORD process, const std::string& dir) {
+  const std::wstring title = Widen(kestav::ui::win32::kChooseFolderTitle);
+  HWND dialog = nullptr;
+  if (!WaitFor([&] { return (dialog = FindProcessWindow(process, L"#32770", title)) != nullptr; })) {
+    Check(false, "the folder dialog opens");
+    return;
+  }
+  const auto open = [&] { return IsWindow(dialog) && IsWindowVisible(dialog); };
+  for (int attempt = 0; attempt < 2 && open(); ++attempt) {
+    HWND name = FindEdit(dialog);
+    if (!name) {
+      Check(attempt > 0, "the folder dialog has a name box");
+      break;
+    }
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(attempt == 0 ? Widen(dir).c_str() : L""));
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  Check(WaitFor([&] { return !open(); }), "the folder dialog takes the folder");
+}
+
 // Works the window of the program started as `command`; the text of its
-// report, empty when none came.
-std::string Drive(const std::string& command_line, int dpi, const std::string& sync_dir) {
+// report, empty when none came. `mode` is "", "--choose" or "--remembered"
+// (see the top of this file).
+std::string Drive(const std::string& command_line, const std::string& mode,
+                  const std::string& dir, int dpi, const std::string& sync_dir) {
   std::string command = command_line;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -183,12 +243,18 @@ std::string Drive(const std::string& command_line, int dpi, const std::string& s
     Check(false, "kestav.exe starts");
     return {};
   }
+  if (mode == "--choose") AnswerFolderDialog(program.dwProcessId, dir);
   HWND form = nullptr;
   const bool opened = WaitFor([&] {
     form = FindWindowW(kestav::ui::win32::kWindowClass, L"Kestav");
     return form && IsWindowVisible(form);
   });
   Check(opened, "the window opens");
+  if (mode == "--remembered") {
+    Check(!FindProcessWindow(program.dwProcessId, L"#32770",
+                             Widen(kestav::ui::win32::kChooseFolderTitle)),
+          "no folder dialog with a folder remembered");
+  }
   std::string report;
   if (opened) {
     WaitForInputIdle(program.hProcess, 10000);
@@ -207,16 +273,18 @@ std::string Drive(const std::string& command_line, int dpi, const std::string& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: window_driver KESTAV_EXE DIR DPI SYNC_DIR\n");
+  const std::string mode = argc == 6 ? argv[5] : "";
+  if ((argc != 5 && argc != 6) || (argc == 6 && mode != "--choose" && mode != "--remembered")) {
+    std::fprintf(stderr, "usage: window_driver KESTAV_EXE DIR DPI SYNC_DIR [--choose | --remembered]\n");
     return 2;
   }
   const std::string sync_dir = argv[4];
   // Else Windows would give this program the window's places scaled back
   // to 96 dpi.
   SetProcessDPIAware();
-  const std::string report = Drive("\"" + std::string(argv[1]) + "\" \"" + argv[2] + "\"",
-                                   std::atoi(argv[3]), sync_dir);
+  const std::string program = "\"" + std::string(argv[1]) + "\"";
+  const std::string report = Drive(mode.empty() ? program + " \"" + argv[2] + "\"" : program, mode,
+                                   argv[2], std::atoi(argv[3]), sync_dir);
   // Also as a file: the script may not see the output of a program that
   // runs in a desktop of its own.
   const std::string summary = failed + "REPORT " + report + "\nEND REPORT\n" +

@@ -13,6 +13,9 @@ Afterwards velk.gsl must hold the gobs of both custom libraries,
 velk.gsl.bak the library as it was, and the report must name the gob that
 airfield.gsl replaced, which the record of layers keeps. The same again at 144 dpi (150 %): the
 window, aware of each monitor's dpi by its manifest, scales its layout.
+Started without a folder away from velk.gsl, the window asks for one in a
+folder dialog, which the driver answers, and opens on it again at the next
+start without asking.
 """
 
 import os
@@ -26,6 +29,12 @@ import zlib
 
 WINE_RUN, EXAMPLE, PROGRAM, DRIVER, OUT_DIR = sys.argv[1:6]
 SCREEN = (800, 600)
+REMEMBERED = "HKCU\\Software\\Kestav\\kestav"  # where kestav.exe keeps the folder chosen
+
+
+def windows_path(path):
+    """A Unix path as Wine's programs see it, on drive Z:."""
+    return "Z:" + path.replace("/", "\\")
 
 
 def entry_names(path):
@@ -102,15 +111,22 @@ class WindowTest(unittest.TestCase):
                 if dpi != 96 else ["reg", "delete", key, "/v", "LogPixels", "/f"])
         self.wine(*args)
 
-    def run_window(self, dpi):
-        """Runs the driver on the example folder; the driver's summary."""
-        made = self.wine(EXAMPLE, self.folder)
-        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+    def run_window(self, dpi, mode=None):
+        """Runs the driver on the example folder (made anew unless it is
+        there); the driver's summary. `mode`: the driver's --choose or
+        --remembered."""
+        if not os.path.exists(self.folder):
+            made = self.wine(EXAMPLE, self.folder)
+            self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
         desktop = f"/desktop=kestav-test-{dpi},{SCREEN[0]}x{SCREEN[1]}"
+        folder = self.folder if mode is None else windows_path(self.folder)
+        for name in os.listdir(self.sync):
+            os.remove(os.path.join(self.sync, name))
         driver = subprocess.Popen(
-            [WINE_RUN, "explorer", desktop, DRIVER, PROGRAM, self.folder, str(dpi), self.sync],
+            [WINE_RUN, "explorer", desktop, DRIVER, PROGRAM, folder, str(dpi), self.sync,
+             *([mode] if mode else [])],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        suffix = "" if dpi == 96 else f"-{dpi}dpi"
+        suffix = ("" if dpi == 96 else f"-{dpi}dpi") + ("" if mode is None else f"-{mode[2:]}")
         try:
             self.screenshot(driver, "window", suffix)
             self.screenshot(driver, "added", suffix)
@@ -139,6 +155,21 @@ class WindowTest(unittest.TestCase):
             "1f0631.gob", "200640.gob", "200641.gob"])
         self.assertEqual(entry_names(velk + ".bak"), [
             "1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"])
+
+    def remembered_folder(self):
+        r = self.wine("reg", "query", REMEMBERED, "/v", "folder")
+        return r.stdout.split("REG_SZ", 1)[1].strip() if r.returncode == 0 else None
+
+    def test_asks_for_the_folder_away_from_velk_gsl_and_remembers_it(self):
+        # The build's bin folder holds no velk.gsl, as the installed program's
+        # folder does not: without an argument the window asks for a folder.
+        self.wine("reg", "delete", REMEMBERED, "/f")
+        try:
+            self.run_window(96, "--choose")
+            self.assertEqual(self.remembered_folder(), windows_path(self.folder) + "\\")
+            self.run_window(96, "--remembered")
+        finally:
+            self.wine("reg", "delete", REMEMBERED, "/f")
 
     def test_the_layout_scales_at_150_percent(self):
         # The driver checks every control at 1.5 times its designed place and size.

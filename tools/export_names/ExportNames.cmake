@@ -120,7 +120,8 @@ function(_kestav_windows_exports target table rows plain_names names_file export
     set(module "LIBRARY ${output_name}.dll")
   endif()
   set(def "${CMAKE_CURRENT_BINARY_DIR}/${target}.def")
-  _kestav_write_if_changed("${def}" "; Generated from ${table}.\n${module}\nEXPORTS\n${lines}")
+  file(RELATIVE_PATH table_name "${PROJECT_SOURCE_DIR}" "${table}")  # the same in every checkout
+  _kestav_write_if_changed("${def}" "; Generated from ${table_name}.\n${module}\nEXPORTS\n${lines}")
   _kestav_write_if_changed("${names_file}" "${exported_names}")
   target_sources(${target} PRIVATE "${def}")
   set_property(TARGET ${target} PROPERTY KESTAV_EXPORTED_NAMES_FILE "${names_file}")

@@ -1,6 +1,8 @@
 // kestav.exe [DIR]: the window that adds the custom scenery libraries
 // beside the program to the default one, on Windows. DIR names another
-// folder than the program's own.
+// folder than the program's own. Started away from velk.gsl (installed, from
+// the Start menu), it works on the folder chosen at an earlier start, or
+// asks for one and remembers it.
 #include <windows.h>
 
 #include <cstring>
@@ -10,6 +12,8 @@
 #include "ops/version.h"
 #include "ui/form_layout.h"
 #include "ui/library_folder.h"
+#include "ui/start_folder.h"
+#include "ui/win32/folder_choice.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/system_text.h"
 
@@ -22,7 +26,8 @@ constexpr char kUsage[] =
     "the default library velk.gsl there or removes them from it again, keeping "
     "the previous velk.gsl as velk.gsl.bak.\n"
     "\n"
-    "Without DIR: the folder of kestav.exe.\n"
+    "Without DIR: the folder of kestav.exe when velk.gsl is there, else the "
+    "folder chosen at an earlier start, else a folder chosen now.\n"
     "\n"
     "  --help      show this help\n"
     "  --version   show the version";
@@ -62,11 +67,6 @@ std::string ProgramDirectory() {
   return kestav::ui::DirectoryPart(kestav::ui::win32::Narrow(path));
 }
 
-std::string WithSeparator(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
-  return dir;
-}
-
 int RunWindow(const std::string& dir) {
   kestav::ui::win32::MainWindow window(dir);
   if (!window.Create(SW_SHOWNORMAL)) {
@@ -97,7 +97,15 @@ int main(int argc, char** argv) {
   // Whatever escapes start-up or the window is shown, and the exit status
   // says that the program failed.
   try {
-    return RunWindow(argument.empty() ? ProgramDirectory() : WithSeparator(argument));
+    const kestav::ui::StartFolder folder =
+        kestav::ui::FindStartFolder(argument, ProgramDirectory(),
+                                    kestav::ui::win32::RememberedFolder(),
+                                    kestav::ui::win32::ChooseFolder);
+    if (folder.source == kestav::ui::FolderSource::kNone) return 0;  // the dialog was cancelled
+    if (folder.source == kestav::ui::FolderSource::kChooser) {
+      kestav::ui::win32::RememberFolder(folder.dir);
+    }
+    return RunWindow(folder.dir);
   } catch (const std::exception& e) {
     return Fail(std::string("kestav: ") + e.what(), 1);
   }
