@@ -1,5 +1,7 @@
 #include "layers_world.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -33,8 +35,11 @@ Tree World() {
 
 // The folder after `steps` run fault-free on `start` in a folder of its own.
 Tree After(const Tree& start, const std::function<void(const std::string&)>& steps) {
+  // Named after the process: ctest runs the tests that build these folders
+  // side by side, each in a process of its own.
+  static int made = 0;
   const stdfs::path dir = stdfs::temp_directory_path() /
-                          ("kestav-layers-world-" + std::to_string(std::rand()));
+                          ("kestav-layers-world-" + std::to_string(getpid()) + "-" + std::to_string(++made));
   stdfs::create_directories(dir / "scratch");
   LayTree(dir.string(), start);
   steps(dir.string());
