@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/file_system.h"
+
 namespace kestav {
 
 namespace {
@@ -34,6 +36,24 @@ std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uin
   Append(&pieces, {file, offset, inside});
   Append(&pieces, {Piece::kZeros, 0, length - inside});
   return pieces;
+}
+
+std::vector<Piece> ExtractedBlock(const gsl::GslDirEntry& first, int file, uint64_t file_size) {
+  const uint64_t from_file = std::min(first.dataSize, first.dataLength);
+  std::vector<Piece> block = FilePieces(file, file_size, first.dataOffset, from_file);
+  if (first.dataSize > from_file) block.push_back({Piece::kZeros, 0, first.dataSize - from_file});
+  return block;
+}
+
+Status WriteReplacement(const std::string& target, const VirtualLibrary& library,
+                        const std::vector<io::FileReader*>& files) {
+  fs::AtomicReplacement replacement;
+  Status s = replacement.Begin(target);
+  if (!s.ok()) return s;
+  s = library.WriteTo(replacement.writer(), files);
+  if (!s.ok()) return Status(s.fault(), target, s.error_number(), s.detail());
+  for (io::FileReader* file : files) file->Close();
+  return replacement.Commit(library.length());
 }
 
 void VirtualLibrary::Load(const gsl::Directory& dir, int file, uint64_t file_size) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,5 +64,15 @@ class VirtualLibrary {
 // The `length` bytes of `file` at `offset`, as pieces: the part inside the
 // file, then zeros.
 std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uint64_t length);
+
+// The block that extracting the entry `first` from `file` and inserting the
+// gob file yields: dataSize bytes, of which the first dataLength (at most)
+// come from the file and the rest are zeros.
+std::vector<Piece> ExtractedBlock(const gsl::GslDirEntry& first, int file, uint64_t file_size);
+
+// Replaces `target` by `library` in one step (fs::AtomicReplacement).
+// Closes the readers first: Windows replaces no file that is open.
+Status WriteReplacement(const std::string& target, const VirtualLibrary& library,
+                        const std::vector<io::FileReader*>& files);
 
 }  // namespace kestav
