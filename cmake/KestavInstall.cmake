@@ -105,4 +105,4 @@ endif()
 
 # The documents gsltool(1) names.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/gsltool.md ${PROJECT_SOURCE_DIR}/docs/layout-format.md
-  DESTINATION ${KESTAV_DOC_DIR} COMPONENT programs)
+  ${PROJECT_SOURCE_DIR}/docs/layers.md DESTINATION ${KESTAV_DOC_DIR} COMPONENT programs)

@@ -44,5 +44,5 @@ if(BUILD_TESTING)
   # The test folders that build for Windows: the window's are its form
   # model's there (and the Win32 window's, in windows); the Linux export
   # tests read ELF files.
-  set(KESTAV_TEST_SUBDIRS container geo mission ops ui windows faults fuzz CACHE STRING "" FORCE)
+  set(KESTAV_TEST_SUBDIRS container geo mission ops layers ui windows faults fuzz CACHE STRING "" FORCE)
 endif()

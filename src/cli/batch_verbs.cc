@@ -3,6 +3,7 @@
 #include <set>
 
 #include "cli/arguments.h"
+#include "cli/layer_notes.h"
 #include "cli/shown_text.h"
 #include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
@@ -10,6 +11,7 @@
 #include "ops/gob_list.h"
 #include "ops/guarded_batch.h"
 #include "ops/input_kind.h"
+#include "ops/layers/recorded_batch.h"
 #include "platform/display_text.h"
 
 namespace kestav::cli {
@@ -20,8 +22,13 @@ constexpr size_t kNamesShown = 10;
 
 std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
 
-int Merge(Session& session, const std::string& source, const std::string& target) {
-  BatchReport r = GuardedMerge(source, target, session.Progress());
+// A library with a record of layers is merged into and split from through
+// it (ops/layers); `start_record` starts one.
+int Merge(Session& session, const std::string& source, const std::string& target,
+          bool start_record) {
+  const bool recorded = start_record || layers::HasRecord(target);
+  BatchReport r = recorded ? layers::RecordedMerge(source, target, session.Progress())
+                           : GuardedMerge(source, target, session.Progress());
   session.EndProgress();
   const int64_t done = int64_t{r.replaced} + r.added;
   if (!r.failed_whole) {
@@ -31,10 +38,29 @@ int Merge(Session& session, const std::string& source, const std::string& target
                    std::to_string(r.replaced) + " replaced, " + std::to_string(r.added) +
                    " added)");
   }
+  if (recorded) ShowLayerNotes(session, target, r);
   return session.Finish(WithNewLibraryHint(r.status, target));
 }
 
+int RecordedSplit(Session& session, const std::string& source, const std::string& target) {
+  BatchReport r = layers::RecordedSplit(source, target, session.Progress());
+  session.EndProgress();
+  if (!r.failed_whole) {
+    int put_back = 0, left = 0;
+    for (const GobNote& note : r.notes) {
+      put_back += note.kind == GobNote::Kind::kPutBack;
+      left += note.kind == GobNote::Kind::kLeft;
+    }
+    session.Report(Gobs(r.count) + " split from " + Shortened(target) + " (" +
+                   std::to_string(r.removed) + " removed, " + std::to_string(put_back) +
+                   " put back, " + std::to_string(left) + " left as they are)");
+  }
+  ShowLayerNotes(session, target, r);
+  return session.Finish(r.status);
+}
+
 int Split(Session& session, const std::string& source, const std::string& target) {
+  if (layers::HasRecord(target)) return RecordedSplit(session, source, target);
   BatchReport r = GuardedSplit(source, target, session.Progress());
   session.EndProgress();
   if (r.status.ok()) {
@@ -152,8 +178,15 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& source = v.Arg("SOURCE", "library whose gobs are copied");
     const auto& target = v.Arg("TARGET", "library that receives them");
     const auto& backup = v.BackupFlag();
+    const auto& start_record = v.Flag("--layers", "start a record of layers beside TARGET, so that "
+                                            "split gives back what the merge replaced");
+    const auto& dry_run = v.DryRunFlag();
     v.Runs([&](Session& s) {
-      return s.Changing(target, backup, [&] { return Merge(s, source, target); });
+      if (dry_run) {
+        return ShowDryRun(s, DryRunVerb::kMerge, source, target,
+                          start_record || layers::HasRecord(target));
+      }
+      return s.Changing(target, backup, [&] { return Merge(s, source, target, start_record); });
     });
   }
   {
@@ -162,7 +195,9 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& source = v.Arg("SOURCE", "library whose gob names are removed");
     const auto& target = v.Arg("TARGET", "library they are removed from");
     const auto& backup = v.BackupFlag();
+    const auto& dry_run = v.DryRunFlag();
     v.Runs([&](Session& s) {
+      if (dry_run) return ShowDryRun(s, DryRunVerb::kSplit, source, target, layers::HasRecord(target));
       return s.Changing(target, backup, [&] { return Split(s, source, target); });
     });
   }
@@ -187,6 +222,7 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& strict = v.Flag("--strict", "fail, writing nothing, where a line is skipped");
     v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force, strict); });
   }
+  AddLayersVerb(verbs);
 }
 
 }  // namespace kestav::cli

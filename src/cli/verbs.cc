@@ -45,6 +45,13 @@ const std::string& Verb::ValueOption(const std::string& names, const std::string
   return value;
 }
 
+const std::string& Verb::OptionalValue(const std::string& names, const std::string& value_name,
+                                       const std::string& help) {
+  std::string& value = strings_.emplace_back();
+  command_->add_option(names, value, help)->type_name(value_name);
+  return value;
+}
+
 const std::vector<std::string>& Verb::Args(const std::string& name, const std::string& help) {
   std::vector<std::string>& values = lists_.emplace_back();
   command_->add_option(name, values, help)->required()->type_name("");

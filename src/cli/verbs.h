@@ -34,6 +34,9 @@ class Verb {
   const bool& BackupFlag() {
     return Flag("--backup", "keep the previous library as LIBRARY.bak (one generation)");
   }
+  const bool& DryRunFlag() {
+    return Flag("-n,--dry-run", "print what would be done, changing and making no file");
+  }
   // A list of one or more positional arguments.
   const std::vector<std::string>& Args(const std::string& name, const std::string& help);
   // A list of gob names, possibly none; an empty name is refused.
@@ -42,6 +45,9 @@ class Verb {
   // A required option with a value, such as "-o,--output".
   const std::string& ValueOption(const std::string& names, const std::string& value_name,
                                  const std::string& help);
+  // An option with a value that may be left out (then empty).
+  const std::string& OptionalValue(const std::string& names, const std::string& value_name,
+                                   const std::string& help);
   // A flag of this verb only.
   const bool& Flag(const std::string& names, const std::string& help);
   // An optional number of at least 0, such as "--tolerance METRES"; -1 when
@@ -81,7 +87,8 @@ class Verbs {
 };
 
 void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty, new
-void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list
+void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list, layers
+void AddLayersVerb(Verbs& verbs);      // layers, added by AddBatchVerbs
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
 void AddQueryVerbs(Verbs& verbs);      // list, check, show, plot, diff

@@ -41,6 +41,11 @@ Status WriteGob(const std::string& gob_file, const std::string& name,
 
 }  // namespace
 
+Status WriteObjectsGob(const std::string& gob_file, const std::string& name,
+                       const std::vector<geo::LayoutObject>& objects) {
+  return WriteGob(gob_file, name, objects);
+}
+
 Status Lay2Gob(const std::string& layout_file, const std::string& gob_file) {
   ReferencePoint reference;
   std::vector<LayoutObject> objects;

@@ -25,4 +25,8 @@ std::string GobNameForLayout(const geo::ReferencePoint& reference,
 Status Lays2Gob(const std::string& layout_a, const std::string& layout_b,
                 const std::string& gob_file);
 
+// A gob file named `name` holding one object record for each object.
+Status WriteObjectsGob(const std::string& gob_file, const std::string& name,
+                       const std::vector<geo::LayoutObject>& objects);
+
 }  // namespace kestav

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -11,6 +12,25 @@ namespace kestav {
 
 // Called after each gob of a batch: (gobs done, gobs in all).
 using BatchProgress = std::function<void(int64_t done, int64_t total)>;
+
+// What a batch run through a library's record of layers (ops/layers) says
+// about one gob beyond the counts; the window's report and gsltool show it
+// as "NAME: text".
+struct GobNote {
+  enum class Kind {
+    kReplaced,    // an Add replaced a gob, which is kept and comes back
+    kOwnInPlace,  // an Add found its own bytes in place: no earlier version is known
+    kPutBack,     // a Remove put back the gob that the Add had replaced
+    kTakenOut,    // a Remove took a gob out with no earlier version to put back
+    kLaterHolds,  // a Remove left a gob that a later custom library put in
+    kLeft,        // a Remove left a gob that it should have changed; text says why
+  };
+  Kind kind = Kind::kReplaced;
+  std::string gob;
+  std::string library;  // the custom library added or removed
+  std::string other;    // kReplaced: the custom library whose gob was replaced, if any
+  std::string text;     // e.g. "the earlier gob is kept and comes back when a.gsl is removed"
+};
 
 // What a merge or split did, for reporting.
 struct BatchReport {
@@ -22,6 +42,11 @@ struct BatchReport {
   // Set by the guarded batches (guarded_batch.h): nothing was done, so the
   // count stands for nothing; status says why.
   bool failed_whole = false;
+  // Batches through a record of layers: what they say about single gobs,
+  // and about the record itself (an interrupted operation settled, a custom
+  // library changed since it was added).
+  std::vector<GobNote> notes;
+  std::vector<std::string> notices;
 };
 
 // Puts every gob of source into target, replacing gobs of the same name.

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "ops/ordered_library.h"
 #include "ops/virtual_library.h"
+#include "ops/write_replacement.h"
 
 namespace kestav::one_pass {
 
@@ -39,21 +40,14 @@ struct OpenedLibrary {
 };
 
 // The gob that extracting `name` from the source yields: the first entry of
-// that name, with a block of dataSize bytes of which the first dataLength
-// (at most) come from the source.
+// that name, with its block as inserting the gob file makes it.
 struct SourceGob {
   gsl::GslDirEntry entry;
   std::vector<Piece> block;
 };
 
 SourceGob ExtractedGob(const gsl::GslDirEntry& first, int source_file, uint64_t source_size) {
-  SourceGob gob{first, {}};
-  uint64_t from_source = std::min(first.dataSize, first.dataLength);
-  gob.block = FilePieces(source_file, source_size, first.dataOffset, from_source);
-  if (first.dataSize > from_source) {
-    gob.block.push_back({Piece::kZeros, 0, first.dataSize - from_source});
-  }
-  return gob;
+  return {first, ExtractedBlock(first, source_file, source_size)};
 }
 
 // Runs `replay` on the library read as `dir` from file `file`: first on the
@@ -83,18 +77,6 @@ bool OnEitherModel(const gsl::GslDirEntry& entry, const std::vector<Piece>& bloc
   VirtualLibrary exact;
   exact.LoadGob(entry, block);
   return replay(exact);
-}
-
-template <class Library>
-Status WriteReplacement(const std::string& target, const Library& library,
-                        const std::vector<io::FileReader*>& files) {
-  fs::AtomicReplacement replacement;
-  Status s = replacement.Begin(target);
-  if (!s.ok()) return s;
-  s = library.WriteTo(replacement.writer(), files);
-  if (!s.ok()) return Status(s.fault(), target, s.error_number(), s.detail());
-  for (io::FileReader* file : files) file->Close();  // Windows replaces no open file
-  return replacement.Commit(library.length());
 }
 
 enum class Step { kMerge, kSplit };

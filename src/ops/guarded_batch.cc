@@ -7,15 +7,15 @@
 
 namespace kestav {
 
-namespace {
-
-using Batch = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
-
 Status CheckBatchLibraries(const std::string& source, const std::string& target) {
   if (fs::SameFile(source, target)) return Status(Fault::kSameFile, target);
   Status s = CheckContainer(source);
   return s.ok() ? CheckLibraryToChange(target) : s;
 }
+
+namespace {
+
+using Batch = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
 
 BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
                        const BatchProgress& progress) {

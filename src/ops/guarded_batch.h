@@ -19,4 +19,8 @@ BatchReport GuardedMerge(const std::string& source, const std::string& target,
 BatchReport GuardedSplit(const std::string& source, const std::string& target,
                          const BatchProgress& progress = {});
 
+// The look at both libraries that a guarded batch takes first: a source
+// that is a container, a target that is one and may be written, two files.
+Status CheckBatchLibraries(const std::string& source, const std::string& target);
+
 }  // namespace kestav

@@ -31,6 +31,13 @@ uint64_t TotalLength(const std::vector<Piece>& pieces) {
   return total;
 }
 
+std::vector<Piece> ExtractedBlock(const gsl::GslDirEntry& first, int file, uint64_t file_size) {
+  const uint64_t from_file = std::min<uint64_t>(first.dataSize, first.dataLength);
+  std::vector<Piece> block = FilePieces(file, file_size, first.dataOffset, from_file);
+  AppendPiece(&block, {Piece::kZeros, 0, first.dataSize - from_file});
+  return block;
+}
+
 Status WritePiece(io::FileWriter& out, const Piece& p, const std::vector<io::FileReader*>& files) {
   if (p.file == Piece::kZeros) return out.WriteZeros(p.length);
   return out.CopyFrom(*files[p.file], p.offset, p.length);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "container/gsl_format.h"
 #include "platform/byte_stream.h"
 #include "platform/status.h"
 
@@ -27,6 +28,11 @@ void AppendPiece(std::vector<Piece>* pieces, Piece p);
 std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uint64_t length);
 
 uint64_t TotalLength(const std::vector<Piece>& pieces);
+
+// The block that extracting the entry `first` from `file` and inserting the
+// gob file yields: dataSize bytes, of which the first dataLength (at most)
+// come from the file and the rest are zeros.
+std::vector<Piece> ExtractedBlock(const gsl::GslDirEntry& first, int file, uint64_t file_size);
 
 // Writes one piece; files[i] is the reader for Piece::file i.
 Status WritePiece(io::FileWriter& out, const Piece& p, const std::vector<io::FileReader*>& files);

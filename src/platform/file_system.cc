@@ -52,6 +52,13 @@ std::string BaseName(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return os::IsSeparator(dir.back()) ? dir + name : dir + os::kSeparator + name;
+}
+
+std::string ResolvedPath(const std::string& path) { return os::ResolvePath(path); }
+
 namespace {
 
 // A replacement is synced before the rename: its data goes to the disk
@@ -89,6 +96,20 @@ void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
 }  // namespace
 
 void SetReplacementWritebackStep(uint64_t bytes) { writeback_step = bytes; }
+
+Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
+                     const std::string& permissions_of, const std::string& shown) {
+  Status s = writer.Sync();
+  os::FileInfo info;
+  if (s.ok() && os::Stat(writer.handle(), &info) == 0 && info.size != expected_length) {
+    s = Status(Fault::kWriteFailed, shown, 0,
+               "the new file came out " + std::to_string(info.size) + " bytes long, not " +
+                   std::to_string(expected_length));
+  }
+  if (s.ok() && FileExists(permissions_of)) os::CopyPermissions(writer.handle(), permissions_of);
+  KeepFirst(s, writer.Close());
+  return s;
+}
 
 std::string FreshNameBeside(const std::string& file) {
   return DirectoryOf(file) + os::kSeparator + TempPrefix(BaseName(file)) + UniqueSuffix();
@@ -129,15 +150,7 @@ Status AtomicReplacement::Begin(const std::string& target) {
 
 Status AtomicReplacement::Commit(uint64_t expected_length) {
   if (!active_) return Status(Fault::kWriteFailed, target_, EBADF);
-  Status s = writer_.Sync();
-  os::FileInfo info;
-  if (s.ok() && os::Stat(writer_.handle(), &info) == 0 && info.size != expected_length) {
-    s = Status(Fault::kWriteFailed, target_, 0,
-               "the new file came out " + std::to_string(info.size) + " bytes long, not " +
-                   std::to_string(expected_length));
-  }
-  if (s.ok()) os::CopyPermissions(writer_.handle(), resolved_);
-  KeepFirst(s, writer_.Close());
+  Status s = FinishNewFile(writer_, expected_length, resolved_, target_);
   if (s.ok()) s = KeepBackupBeforeReplacing(resolved_);
   if (s.ok()) {
     if (int err = os::Rename(temp_, resolved_)) s = Status(Fault::kWriteFailed, target_, err);

@@ -21,6 +21,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // The directory part of a path ("." without one) and the name after it.
 std::string DirectoryOf(const std::string& path);
 std::string BaseName(const std::string& path);
+// `name` in the directory `dir`, with the system's separator.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// The path with links and "." / ".." resolved; the path itself on failure.
+std::string ResolvedPath(const std::string& path);
 
 // Fails with kReadOnly when the file may not be written: its mode has no
 // write bit (even for root, as a read-only attribute would), or the system
@@ -30,6 +34,13 @@ Status CheckWritable(const std::string& path);
 // The step in which a replacement's data is handed to the disk while the
 // rest is written (8 MiB; 0 leaves it all to the sync). For measurements.
 void SetReplacementWritebackStep(uint64_t bytes);
+
+// The end of writing a new file that is to be renamed into place: syncs it,
+// checks that it holds exactly `expected_length` bytes, gives it the
+// permissions (and, for root, the owner) of `permissions_of` when that file
+// exists, and closes it. The first failure, naming `shown`.
+Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
+                     const std::string& permissions_of, const std::string& shown);
 
 // A name beside `file` that nothing uses: ".NAME.new-PID-…". Such names of
 // writers that were killed are removed by the next replacement of `file`.

@@ -85,12 +85,16 @@ int CopyPermissions(Handle handle, const std::string& like);
 // ---- names ----------------------------------------------------------------
 
 int Unlink(const std::string& path);
-// Replaces `to` by `from` in one step.
+// Replaces `to` by `from` in one step. On Windows a rename that another
+// program's open handle blocks (a virus scanner, the running simulator) is
+// tried again for up to two seconds.
 int Rename(const std::string& from, const std::string& to);
 int Link(const std::string& existing, const std::string& new_name);
 // True when an errno of Link() says that the file system has no hard links.
 bool LinksUnsupported(int err);
 int MakePrivateDirectory(const std::string& path);
+// A directory with the permissions any new directory gets (0777 & umask).
+int MakeDirectory(const std::string& path);
 // The names in a directory, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> ListDirectory(const std::string& dir);
 // The path with links and "." / ".." resolved; the path itself on failure.

@@ -1,6 +1,9 @@
 // kestav_example DIR: writes a small scenery folder to try the window on:
 // the default library velk.gsl and two custom libraries, one of which shares
-// a gob name with the default library so that Add replaces it.
+// a gob name with the default library so that Add replaces it. The default
+// library's gobs hold the placeholder of an empty gob; the custom ones hold
+// objects of their own, so that a replaced gob differs from the one that
+// comes back when the custom library is removed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 #include "container/entry_insert.h"
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
+#include "geo/layout_to_gob.h"
 #include "platform/file_system.h"
 #include "platform/os.h"
 
@@ -18,24 +22,38 @@ namespace {
 struct ExampleLibrary {
   const char* file;
   std::vector<const char*> gobs;
+  const char* object;  // what each gob holds; nullptr: the empty gob's placeholder
 };
 
 // Gob names follow the simulator's pattern: six hexadecimal digits of the
 // area's position, then ".gob".
 const ExampleLibrary kLibraries[] = {
-    {"velk.gsl", {"1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"}},
-    {"airfield.gsl", {"1e0631.gob", "1e0632.gob", "1e0633.gob"}},
-    {"harbour.gsl", {"200640.gob", "200641.gob"}},
+    {"velk.gsl", {"1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"}, nullptr},
+    {"airfield.gsl", {"1e0631.gob", "1e0632.gob", "1e0633.gob"}, "hangar"},
+    {"harbour.gsl", {"200640.gob", "200641.gob"}, "crane"},
 };
 
-// Builds a library from placeholder gobs: the first gob file becomes the
-// library (a gob file is a library of one entry), the others are inserted.
+// A gob file named `name`: the placeholder, or one object placed by the
+// gob's position in its library.
+kestav::Status WriteGob(const ExampleLibrary& library, size_t index, const std::string& file) {
+  const char* name = library.gobs[index];
+  if (!library.object) return kestav::CreateEmptyGob(name, file);
+  kestav::geo::LayoutObject object;
+  object.name = library.object;
+  object.latitude = 35.5 + 0.01 * static_cast<double>(index);
+  object.longitude = 139.25 + 0.01 * static_cast<double>(index);
+  object.heading = 90.0;
+  return kestav::WriteObjectsGob(file, name, {object});
+}
+
+// Builds a library from gob files: the first becomes the library (a gob
+// file is a library of one entry), the others are inserted.
 kestav::Status WriteLibrary(const std::string& dir, const ExampleLibrary& library) {
   const std::string path = dir + library.file;
   const std::string gob_file = dir + "example-gob.tmp";
-  kestav::Status s = kestav::CreateEmptyGob(library.gobs.front(), path);
+  kestav::Status s = WriteGob(library, 0, path);
   for (size_t i = 1; s.ok() && i < library.gobs.size(); ++i) {
-    s = kestav::CreateEmptyGob(library.gobs[i], gob_file);
+    s = WriteGob(library, i, gob_file);
     if (s.ok()) {
       // The library's lock, then the scratch files, deleted under their lock.
       kestav::ScratchSession session(path);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "container/scratch_files.h"
-#include "ops/guarded_batch.h"
+#include "ops/layers/recorded_batch.h"
 #include "platform/backup.h"
 #include "platform/file_system.h"
 #include "ui/library_folder.h"
@@ -57,8 +57,8 @@ FormObserver& Or(FormObserver* observer) {
 
 FormModel::FormModel(std::string program_dir)
     : program_dir_(std::move(program_dir)),
-      add_(GuardedMerge),
-      remove_(GuardedSplit),
+      add_(layers::RecordedMerge),
+      remove_(layers::RecordedSplit),
       lock_wait_(kLockWait) {}
 
 void FormModel::SetBatchOperations(BatchOperation add, BatchOperation remove) {
@@ -131,6 +131,7 @@ void FormModel::Run(const BatchOperation& operation, const char* last_word,
   // A case-insensitive file system would open a "VELK.GSL" for "velk.gsl".
   const std::string target_name = ResolveNameIgnoringCase(program_dir_, kDefaultLibrary);
   const std::string target = program_dir_ + target_name;
+  report.set_default_library(target_name);
   RepaintPacer pacer(observer);
   const BatchProgress progress = [&pacer](int64_t, int64_t) { pacer.IfDue(); };
   {

@@ -50,7 +50,9 @@ class FormObserver {
 
 class FormModel {
  public:
-  // GuardedMerge or GuardedSplit, or a stand-in for them in tests.
+  // RecordedMerge or RecordedSplit (ops/layers: the default library keeps
+  // a record of layers, so that Remove gives back what Add replaced), or a
+  // stand-in for them in tests.
   using BatchOperation = std::function<BatchReport(
       const std::string& source, const std::string& target, const BatchProgress& progress)>;
 

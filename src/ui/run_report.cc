@@ -16,6 +16,9 @@ void RunReport::Add(const std::string& library, const BatchReport& report) {
     return;
   }
   gobs_ += report.count;
+  for (const GobNote& note : report.notes) AddNote(note);
+  for (const std::string& notice : report.notices) warnings_.push_back(library + ": " + notice);
+  processed_.push_back(library);
   if (!report.status.ok()) {
     std::string problem = Reason(report.status);
     if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end()) {
@@ -45,6 +48,44 @@ std::string RunReport::Text(const std::string& last_word) const {
     for (const std::string& problem : problems_) text += "\n" + problem;
   }
   if (!backup_note_.empty()) text += "\n\n" + backup_note_;
+  return text + GobLines();
+}
+
+void RunReport::AddNote(const GobNote& note) {
+  Kind kind = Kind::kReplaced;
+  std::string text = note.text;
+  switch (note.kind) {
+    case GobNote::Kind::kReplaced:
+      // Two libraries of this run hold the gob: the later one won.
+      if (!note.other.empty() &&
+          std::find(processed_.begin(), processed_.end(), note.other) != processed_.end()) {
+        kind = Kind::kBothHold;
+        text = note.other + " and " + note.library + " both hold it; " + note.library +
+               "'s won, and " + note.other + "'s comes back when " + note.library + " is removed";
+      }
+      break;
+    case GobNote::Kind::kOwnInPlace: kind = Kind::kOwnInPlace; break;
+    case GobNote::Kind::kPutBack: kind = Kind::kPutBack; break;
+    case GobNote::Kind::kTakenOut: kind = Kind::kTakenOut; break;
+    case GobNote::Kind::kLaterHolds: kind = Kind::kLaterHolds; break;
+    case GobNote::Kind::kLeft: kind = Kind::kLeft; break;
+  }
+  gob_lines_[kind].push_back(note.gob + ": " + text);
+}
+
+std::string RunReport::GobLines() const {
+  constexpr size_t kShown = 10;
+  std::string text;
+  for (const auto& [kind, lines] : gob_lines_) {
+    text += "\n";
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+    if (lines.size() > kShown) {
+      text += "\nand " + std::to_string(lines.size() - kShown) + " more (gsltool layers " +
+              default_library_ + ")";
+    }
+  }
+  if (!warnings_.empty()) text += "\n";
+  for (const std::string& warning : warnings_) text += "\n" + warning;
   return text;
 }
 

@@ -1,10 +1,14 @@
 // What an Add or Remove run did, as its report says it: the specified
 // counts first, then the libraries that could not be processed at all, the
-// gobs that failed, and where the previous default library is kept. Plain
-// bytes, no toolkit: the window only shows the text.
+// gobs that failed, and where the previous default library is kept; then
+// what the record of layers says about single gobs (those an Add replaced,
+// those that two selected libraries both hold, those a Remove put back or
+// left alone), at most ten of each kind. Plain bytes, no toolkit: the
+// window only shows the text.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,13 +27,23 @@ class RunReport {
 
   // "%d gob files processed\n\n%d gob areas <last_word>", then the rest.
   std::string Text(const std::string& last_word) const;
-  bool HasProblems() const { return !not_processed_.empty() || !problems_.empty(); }
+  bool HasProblems() const {
+    return !not_processed_.empty() || !problems_.empty() || !warnings_.empty() ||
+           gob_lines_.count(Kind::kOwnInPlace) || gob_lines_.count(Kind::kLeft);
+  }
 
   // Paths under this directory are shown by their file names.
   void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
+  // The default library's file name, for "gsltool layers NAME".
+  void set_default_library(std::string name) { default_library_ = std::move(name); }
 
  private:
+  // The kinds of gob lines, in the order the report gives them.
+  enum class Kind { kReplaced, kBothHold, kOwnInPlace, kPutBack, kTakenOut, kLaterHolds, kLeft };
+
   std::string Reason(const Status& status) const;
+  void AddNote(const GobNote& note);
+  std::string GobLines() const;
 
   std::string program_dir_;
   int files_ = 0;
@@ -39,6 +53,10 @@ class RunReport {
   std::vector<std::pair<std::string, std::vector<std::string>>> not_processed_;
   std::vector<std::string> problems_;
   std::string backup_note_;
+  std::string default_library_;
+  std::vector<std::string> processed_;  // the libraries this run processed, in order
+  std::map<Kind, std::vector<std::string>> gob_lines_;
+  std::vector<std::string> warnings_;  // about the record, not a single gob
 };
 
 }  // namespace kestav::ui

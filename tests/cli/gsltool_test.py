@@ -25,8 +25,10 @@ GSLTOOL = None  # set from the command line
 class GsltoolTest(unittest.TestCase):
     """Runs gsltool in a fresh directory with a private temporary directory."""
 
+    TEMP_ROOT = None  # where the directories are made; None: the system's default
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="gsltool-test-")
+        self.dir = tempfile.mkdtemp(prefix="gsltool-test-", dir=self.TEMP_ROOT)
         self.addCleanup(shutil.rmtree, self.dir, True)
         scratch = os.path.join(self.dir, "tmp")
         os.mkdir(scratch)
@@ -233,7 +235,7 @@ class UsageTest(GsltoolTest):
 
     VERBS = ["get", "add", "remove", "empty", "new", "gob2lay", "lay2gob", "lays2gob", "lay2mis",
              "extract-layout", "extract-mission", "extract-mission-head", "insert-layout",
-             "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list",
+             "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list", "layers",
              "list", "check", "show", "plot", "diff"]
 
     def test_usage_errors(self):

@@ -91,7 +91,7 @@ class InstallTest(StagedInstall):
             f"{lib}/cmake/Kestav/KestavConfigVersion.cmake",
             f"{lib}/cmake/Kestav/KestavTargets.cmake", "share/man/man1/gsltool.1.gz",
             "share/bash-completion/completions/gsltool", "share/doc/kestav/gsltool.md",
-            "share/doc/kestav/layout-format.md"}
+            "share/doc/kestav/layout-format.md", "share/doc/kestav/layers.md"}
         if ARGS.window:
             expected |= {"bin/kestav", "share/man/man1/kestav.1.gz",
                          "share/applications/kestav.desktop",
@@ -193,7 +193,8 @@ class PackageTest(unittest.TestCase):
                               f"{lib}/cmake/Kestav/KestavTargets.cmake"},
             "kestav": {"usr/bin/gsltool", "usr/share/man/man1/gsltool.1.gz",
                        "usr/share/bash-completion/completions/gsltool",
-                       "usr/share/doc/kestav/gsltool.md", "usr/share/doc/kestav/layout-format.md"},
+                       "usr/share/doc/kestav/gsltool.md", "usr/share/doc/kestav/layout-format.md",
+                       "usr/share/doc/kestav/layers.md"},
         }
         if ARGS.window:
             expected["kestav"] |= {"usr/bin/kestav", "usr/share/man/man1/kestav.1.gz",
@@ -217,6 +218,9 @@ class PackageTest(unittest.TestCase):
             self.assertRegex(depends[package], r"libc6 \(>= [0-9.]+\)", package)
             self.assertIn("libstdc++6", depends[package], package)
         self.assertEqual(depends["libkestav-dev"], f"libkestav0 (= {ARGS.version}-1)\n")
+        # The record of layers hashes with nettle; the exported library does not keep one.
+        self.assertIn("libnettle8", depends["kestav"])
+        self.assertNotIn("nettle", depends["libkestav0"])
         control = os.path.join(self.work, "control")
         run(["dpkg-deb", "-e", self.debs["libkestav0"], control])
         with open(os.path.join(control, "shlibs")) as f:

@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/scratch_area.h"
+#include "scenery.h"
 #include "support/test_support.h"
 
 namespace kestav::testing {
@@ -122,6 +123,8 @@ TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
 
 TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
   const std::string kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
+  const std::string not_recorded =
+      "taken out; A.gsl is not in the record, so no earlier version was known";
   struct Case {
     const char* what;
     bool add;
@@ -129,14 +132,20 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
     std::string report;
     std::vector<std::string> velk_after;
   } cases[] = {
-      {"add two of three", true, {"0a0001.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
-       "2 gob files processed\n\n8 gob areas inserted" + kept,
-       {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob", "b00002.gob",
-        "b00003.gob", "b00004.gob", "b00005.gob"}},
-      // Every gob of a selected library counts, found in velk.gsl or not.
+      // The gob that Add replaces is named, and kept for Remove.
+      {"add two of three", true, {"0a0001.gob", "0a0002.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
+       "2 gob files processed\n\n8 gob areas inserted" + kept +
+           "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed",
+       {"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob",
+        "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"}},
+      // Every gob of a selected library counts, found in velk.gsl or not. A
+      // library that velk.gsl has no record of comes out as it always did.
       {"remove, one library absent", false,
        {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"},
-       {"A.gsl", "C.gsl"}, "2 gob files processed\n\n5 gob areas removed" + kept,
+       {"A.gsl", "C.gsl"},
+       "2 gob files processed\n\n5 gob areas removed" + kept +
+           "\n\na00001.gob: " + not_recorded + "\na00002.gob: " + not_recorded +
+           "\na00003.gob: " + not_recorded,
        {"0a0001.gob", "b00001.gob"}},
       {"nothing selected", true, {"0a0001.gob"}, {},
        "0 gob files processed\n\n0 gob areas inserted", {"0a0001.gob"}},
@@ -144,6 +153,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(Path("velk.gsl.bak"));
+    std::filesystem::remove_all(Path("velk.gsl.kestav"));
     Write("velk.gsl", c.velk_before);
     Write("A.gsl", {"a00001.gob", "a00002.gob", "a00003.gob"});
     Write("B.gsl", {"b00001.gob", "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"});
@@ -285,6 +295,59 @@ TEST_F(FormModelTest, ScratchFilesHeldElsewhere) {
   EXPECT_EQ(view.report.icon, ReportIcon::kWarning);
   EXPECT_EQ(ReadBytes(Path("velk.gsl")), original);
   EXPECT_TRUE(model.ButtonsEnabled());
+}
+
+// The report names what the record of layers did with single gobs: what
+// Add replaced (ten at most, then where to see the rest), the gobs that two
+// selected libraries both hold and which one won, what Remove put back, and
+// what it left alone and why, with the warning icon for the last.
+TEST_F(FormModelTest, TheReportNamesWhatTheRecordDid) {
+  std::vector<TestGob> originals, a_gobs;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "1e06" + std::to_string(10 + i) + ".gob";
+    originals.push_back(PatternGob(name, 40, static_cast<uint8_t>(i)));
+    a_gobs.push_back(PatternGob(name, 50, static_cast<uint8_t>(100 + i)));
+  }
+  a_gobs.push_back(PatternGob("ab0001.gob", 20, 1));
+  WriteBytes(Path("velk.gsl"), SceneryLibrary(originals));
+  WriteBytes(Path("A.gsl"), SceneryLibrary(a_gobs));
+  WriteBytes(Path("B.gsl"), SceneryLibrary({PatternGob("ab0001.gob", 30, 2)}));
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  std::string replaced;
+  for (int i = 0; i < 10; ++i) {
+    replaced += "\n1e06" + std::to_string(10 + i) +
+                ".gob: the earlier gob is kept and comes back when A.gsl is removed";
+  }
+  // One run with both: the second in the list wins.
+  const std::vector<bool> both = {true, true};
+  model.Add(both);
+  const std::string& text = view.report.text;
+  EXPECT_NE(text.find(replaced + "\nand 2 more (gsltool layers velk.gsl)"), std::string::npos) << text;
+  if (model.Items()[0] == "A.gsl") {
+    EXPECT_NE(text.find("\n\nab0001.gob: A.gsl and B.gsl both hold it; B.gsl's won, and A.gsl's "
+                        "comes back when B.gsl is removed"),
+              std::string::npos) << text;
+  } else {
+    EXPECT_NE(text.find("\n\nab0001.gob: B.gsl and A.gsl both hold it; A.gsl's won"),
+              std::string::npos) << text;
+  }
+  EXPECT_EQ(view.report.icon, ReportIcon::kInformation);
+
+  // Another program changes a gob of A's; Remove leaves it and warns.
+  WriteBytes(Path("other.gob"), SceneryLibrary({PatternGob("1e0610.gob", 8, 9)}));
+  ASSERT_TRUE(Merge(Path("other.gob"), Path("velk.gsl")).status.ok());
+  model.Remove(both);
+  EXPECT_NE(view.report.text.find("\n\n1e0610.gob: left as it is: another program changed it "
+                                  "since A.gsl put it in"),
+            std::string::npos) << view.report.text;
+  EXPECT_NE(view.report.text.find("\n1e0611.gob: put back the earlier gob"), std::string::npos);
+  EXPECT_EQ(view.report.icon, ReportIcon::kWarning);
+  auto held = HeldGobs(ReadBytes(Path("velk.gsl")));
+  EXPECT_EQ(held.at("1e0611.gob").block, Pattern(40, 1));
+  EXPECT_EQ(held.at("1e0610.gob").block, Pattern(8, 9));
+  EXPECT_EQ(held.count("ab0001.gob"), 0u);
 }
 
 #ifndef _WIN32

@@ -224,16 +224,22 @@ void MainFormTest::addAndRemoveRunOverTheSelection_data() {
   const QString kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
 
   // The libraries: A holds 3 gobs, B 5 and C 2; C's gobs are never in velk.gsl.
-  QTest::newRow("add two of three") << true << QStringList{"0a0001.gob", "a00002.gob"}
-                                    << QStringList{"A.gsl", "B.gsl"}
-                                    << "2 gob files processed\n\n8 gob areas inserted" + kept
-                                    << QStringList{"0a0001.gob", "a00001.gob", "a00002.gob",
-                                                   "a00003.gob", "b00001.gob", "b00002.gob",
-                                                   "b00003.gob", "b00004.gob", "b00005.gob"};
-  // Every gob of a selected library counts, found in velk.gsl or not.
+  // The gob that Add replaces is named, and kept for Remove.
+  QTest::newRow("add two of three")
+      << true << QStringList{"0a0001.gob", "0a0002.gob", "a00002.gob"}
+      << QStringList{"A.gsl", "B.gsl"}
+      << "2 gob files processed\n\n8 gob areas inserted" + kept +
+             "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed"
+      << QStringList{"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob",
+                     "b00001.gob", "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"};
+  // Every gob of a selected library counts, found in velk.gsl or not. A
+  // library that velk.gsl has no record of comes out as it always did.
+  const QString not_recorded = "taken out; A.gsl is not in the record, so no earlier version was known";
   QTest::newRow("remove, one library absent")
       << false << QStringList{"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"}
-      << QStringList{"A.gsl", "C.gsl"} << "2 gob files processed\n\n5 gob areas removed" + kept
+      << QStringList{"A.gsl", "C.gsl"}
+      << "2 gob files processed\n\n5 gob areas removed" + kept + "\n\na00001.gob: " +
+             not_recorded + "\na00002.gob: " + not_recorded + "\na00003.gob: " + not_recorded
       << QStringList{"0a0001.gob", "b00001.gob"};
   QTest::newRow("add with nothing selected")
       << true << QStringList{"0a0001.gob"} << QStringList{}

@@ -1,11 +1,15 @@
-// Shows the main window on a small scenery folder and saves pictures of it
-// and of its report box, for a reviewer to look at:
-//   ui_screenshot OUTDIR   (under an X server, e.g. xvfb-run)
+// Shows the main window on the example scenery folder (kestav_example) and
+// saves pictures of it and of the report boxes of an Add of airfield.gsl
+// and of the Remove that follows, for a reviewer to look at; fails unless
+// the Add's report names the gob it replaced and the Remove gives velk.gsl
+// back its gobs, byte for byte:
+//   ui_screenshot OUTDIR EXAMPLE   (under an X server, e.g. xvfb-run)
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scenery.h"
 #include "support/test_support.h"
 #include "ui/main_form.h"
 
@@ -42,8 +47,8 @@ bool Save(QWidget* window, const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fputs("Usage: ui_screenshot OUTDIR\n", stderr);
+  if (argc != 3) {
+    std::fputs("Usage: ui_screenshot OUTDIR EXAMPLE\n", stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -53,19 +58,21 @@ int main(int argc, char** argv) {
   const std::string dir = folder.path().toStdString() + "/";
   ::setenv("TEMP", (dir + "scratch/").c_str(), 1);
   QDir().mkpath(folder.path() + "/scratch");
-  kestav::testing::WriteBytes(dir + "velk.gsl", Library({"1e0630.gob", "1e0631.gob"}));
-  kestav::testing::WriteBytes(dir + "airfield.gsl", Library({"1e0631.gob", "1e0632.gob", "1e0633.gob"}));
-  kestav::testing::WriteBytes(dir + "harbour.gsl", Library({"200640.gob", "200641.gob"}));
+  if (QProcess::execute(QString::fromLocal8Bit(argv[2]), {folder.path()}) != 0) return 1;
   kestav::testing::WriteBytes(dir + "Mountain Roads.GSL", Library({"210650.gob"}));
 
   kestav::ui::TForm1 form(dir);
-  form.ListBox1->item(0)->setSelected(true);
+  const auto airfield = form.ListBox1->findItems("airfield.gsl", Qt::MatchExactly);
+  if (airfield.size() != 1) return 1;
+  airfield[0]->setSelected(true);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   QTest::qWait(200);
   bool ok = Save(&form, out + "/kestav-window.png");
 
-  // The report of an Add, while its box is up.
+  // The reports of an Add and of the Remove after it, while each box is up.
+  const auto before = kestav::testing::HeldGobs(kestav::testing::ReadBytes(dir + "velk.gsl"));
+  QString file, text;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -73,10 +80,23 @@ int main(int argc, char** argv) {
     poll.stop();
     (void)QTest::qWaitForWindowExposed(box);
     QTest::qWait(200);
-    ok = Save(box, out + "/kestav-report.png") && ok;
+    text = box->text();
+    ok = Save(box, out + "/" + file) && ok;
     box->accept();
   });
+  file = "kestav-report.png";
   poll.start(20);
   form.Button3->click();
+  if (!text.contains("1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is removed")) {
+    std::fprintf(stderr, "the Add's report does not name 1e0631.gob:\n%s\n", qPrintable(text));
+    ok = false;
+  }
+  file = "kestav-report-remove.png";
+  poll.start(20);
+  form.Button4->click();
+  if (kestav::testing::HeldGobs(kestav::testing::ReadBytes(dir + "velk.gsl")) != before) {
+    std::fputs("Remove did not give velk.gsl back its gobs\n", stderr);
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

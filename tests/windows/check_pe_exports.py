@@ -14,7 +14,8 @@ import subprocess
 import sys
 
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
-               "shell32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll", "ws2_32.dll"}
+               "shell32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll", "ws2_32.dll",
+               "bcrypt.dll"}
 
 
 def objdump(tool, path):

@@ -9,8 +9,9 @@ the windows' frames itself and takes its display from this process; the
 driver starts kestav.exe on the folder, checks the window and presses Add.
 Before Add and after its report is closed, the screen is saved as
 OUT_DIR/kestav-win32-window.png and kestav-win32-added.png (from xwd).
-Afterwards velk.gsl must hold the gobs of both custom libraries and
-velk.gsl.bak the library as it was. The same again at 144 dpi (150 %): the
+Afterwards velk.gsl must hold the gobs of both custom libraries,
+velk.gsl.bak the library as it was, and the report must name the gob that
+airfield.gsl replaced, which the record of layers keeps. The same again at 144 dpi (150 %): the
 window, aware of each monitor's dpi by its manifest, scales its layout.
 Started without a folder away from velk.gsl, the window asks for one in a
 folder dialog, which the driver answers, and opens on it again at the next
@@ -146,7 +147,9 @@ class WindowTest(unittest.TestCase):
         velk = os.path.join(self.folder, "velk.gsl")
         summary = self.run_window(96)
         self.assertIn("REPORT 2 gob files processed\n\n5 gob areas inserted\n\n"
-                      "The previous velk.gsl is kept as velk.gsl.bak.\nEND REPORT", summary)
+                      "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
+                      "1e0631.gob: the earlier gob is kept and comes back when airfield.gsl "
+                      "is removed\nEND REPORT", summary)
         self.assertEqual(entry_names(velk), [
             "1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob", "1f0630.gob",
             "1f0631.gob", "200640.gob", "200641.gob"])

@@ -198,6 +198,8 @@ bool LinksUnsupported(int err) {
 
 int MakePrivateDirectory(const std::string& path) { return ErrnoOf(::mkdir(path.c_str(), 0700)); }
 
+int MakeDirectory(const std::string& path) { return ErrnoOf(::mkdir(path.c_str(), 0777)); }
+
 std::vector<std::string> ListDirectory(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

@@ -266,8 +266,23 @@ int Unlink(const std::string& path) {
 
 int Rename(const std::string& from, const std::string& to) {
   if (int err = FaultFor(Call::kRename, from.c_str())) return err;
-  return Result(MoveFileExW(WinPath(from).c_str(), WinPath(to).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  const std::wstring source = WinPath(from), target = WinPath(to);
+  // A handle that another program holds on the target without
+  // FILE_SHARE_DELETE (a virus scanner looking at it, the simulator reading
+  // it) blocks the rename for a while: wait for it, up to 2 s.
+  constexpr DWORD kRetryFor = 2000, kPause = 50;
+  const ULONGLONG started = GetTickCount64();
+  for (;;) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    const bool blocked = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                         error == ERROR_ACCESS_DENIED;
+    if (!blocked || GetTickCount64() - started >= kRetryFor) return ErrnoFrom(error);
+    Sleep(kPause);
+  }
 }
 
 int Link(const std::string& existing, const std::string& new_name) {
@@ -280,6 +295,10 @@ bool LinksUnsupported(int err) {
 }
 
 int MakePrivateDirectory(const std::string& path) {
+  return Result(CreateDirectoryW(WinPath(path).c_str(), nullptr));
+}
+
+int MakeDirectory(const std::string& path) {
   return Result(CreateDirectoryW(WinPath(path).c_str(), nullptr));
 }
 

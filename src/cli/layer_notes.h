@@ -1,0 +1,25 @@
+// What gsltool says about a library's record of layers after a merge or a
+// split, and before one with --dry-run: the gobs a merge replaced and a
+// split put back on standard output, at most ten of each kind; warnings and
+// notices (a gob left as it is, an interrupted operation settled) on
+// standard error.
+#pragma once
+
+#include <string>
+
+#include "cli/session.h"
+#include "ops/batch.h"
+#include "ops/layers/recorded_batch.h"
+
+namespace kestav::cli {
+
+// The notes and notices of a recorded merge or split of `library`.
+void ShowLayerNotes(const Session& session, const std::string& library, const BatchReport& report);
+
+enum class DryRunVerb { kMerge, kSplit };
+
+// What a merge or split would do, one gob a line, changing nothing.
+int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& source,
+               const std::string& library, bool with_record);
+
+}  // namespace kestav::cli

@@ -1,0 +1,87 @@
+#include "ops/layers/record.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "platform/os.h"
+
+namespace kestav::layers {
+
+bool IsBase(Origin origin) {
+  return origin == Origin::kBefore || origin == Origin::kOriginal || origin == Origin::kUnknown;
+}
+
+Block Expected(const Stack& stack) {
+  const Version& top = stack.back();
+  return top.taken_out ? Block{} : top.block;
+}
+
+bool HasLayers(const Stack& stack) {
+  return std::any_of(stack.begin(), stack.end(),
+                     [](const Version& v) { return v.origin == Origin::kLayer; });
+}
+
+bool SameLibraryFile(const std::string& a, const std::string& b) {
+  if (!os::kWindows) return a == b;
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool Record::HasLayer(const std::string& file) const {
+  return std::any_of(layers.begin(), layers.end(),
+                     [&](const std::string& layer) { return SameLibraryFile(layer, file); });
+}
+
+std::vector<std::string> Record::NamesOf(const std::string& file) const {
+  std::vector<std::string> names;
+  for (const auto& [name, stack] : stacks) {
+    for (const Version& v : stack) {
+      if (v.origin == Origin::kLayer && SameLibraryFile(v.layer, file)) {
+        names.push_back(name);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+std::string Record::StoreOf(const Block& block) const {
+  auto in = [&](const Stack& stack) -> std::string {
+    for (const Version& v : stack) {
+      if (!v.store.empty() && v.store != kThisOperationsStore && v.block == block) return v.store;
+    }
+    return {};
+  };
+  for (const auto& [name, stack] : stacks) {
+    if (std::string found = in(stack); !found.empty()) return found;
+  }
+  if (pending) {
+    for (const PendingGob& gob : pending->gobs) {
+      if (!gob.stack_before) continue;
+      if (std::string found = in(*gob.stack_before); !found.empty()) return found;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> Record::StoreFiles() const {
+  std::set<std::string> files;
+  auto add = [&](const Stack& stack) {
+    for (const Version& v : stack) {
+      if (!v.store.empty()) files.insert(v.store);
+    }
+  };
+  for (const auto& [name, stack] : stacks) add(stack);
+  if (pending) {
+    for (const PendingGob& gob : pending->gobs) {
+      if (gob.stack_before) add(*gob.stack_before);
+    }
+  }
+  return {files.begin(), files.end()};
+}
+
+}  // namespace kestav::layers

@@ -1,0 +1,46 @@
+// Where a library's record of layers lives: the folder LIBRARY.kestav beside
+// the file that the library's path resolves to (its name does not end in
+// ".gsl", so the window never lists it), holding record.json and the store
+// files. Only a holder of the library's lock changes it.
+#pragma once
+
+#include <string>
+
+#include "ops/layers/record.h"
+#include "platform/status.h"
+
+namespace kestav::layers {
+
+inline constexpr char kRecordFolderSuffix[] = ".kestav";
+inline constexpr char kRecordFileName[] = "record.json";
+
+class RecordFolder {
+ public:
+  explicit RecordFolder(const std::string& library);
+
+  const std::string& library() const { return library_; }
+  const std::string& dir() const { return dir_; }
+  std::string RecordPath() const;
+  std::string StorePath(const std::string& store) const;
+
+  // True when the library has a record (a record file, damaged or not).
+  bool Exists() const;
+  // True when the folder is there, with a record or without (an Add that
+  // was cut short before its first record was written).
+  bool FolderExists() const;
+  // Reads the record. Without one, *record is empty and *exists false. A
+  // record that cannot be read or is damaged fails, naming the file.
+  Status Load(Record* record, bool* exists) const;
+  // Makes the folder when it is missing, then replaces the record as one
+  // step (written, synced, renamed, the folder synced).
+  Status Save(const Record& record) const;
+  // Removes the store files that `record` does not name and the staged
+  // files of writers that were killed; failures are left for next time.
+  void RemoveUnused(const Record& record) const;
+
+ private:
+  std::string library_;  // resolved
+  std::string dir_;
+};
+
+}  // namespace kestav::layers

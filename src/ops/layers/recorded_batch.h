@@ -1,0 +1,59 @@
+// The window's Add and Remove, and gsltool's merge and split on a library
+// that keeps a record of layers (record.h): Merge and Split as people
+// expect them, so that removing a custom library gives back exactly what
+// adding it replaced. GSL_Merge and GSL_Split keep their own behaviour
+// (batch.h); a change they make is what the record later finds as a gob
+// "changed by another program".
+//
+// Everything runs under the library's lock, taken once (re-entrant for a
+// caller that holds it already), in the order that survives a crash at any
+// point: the blocks that the operation replaces go to a new store file
+// first; then the record is written with the operation pending, holding
+// what each gob shows before and after; then the library is replaced; then
+// the record is marked done. An operation that finds one pending settles it
+// first, from what the library shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ops/batch.h"
+#include "ops/layers/record.h"
+
+namespace kestav::layers {
+
+// True when the library keeps a record of layers.
+bool HasRecord(const std::string& library);
+
+// Puts every gob of `source` into `library` as Merge does, giving the same
+// library, and records it as the layer named by source's file name; a layer
+// of that name is replaced. Starts a record where there is none.
+BatchReport RecordedMerge(const std::string& source, const std::string& library,
+                          const BatchProgress& progress = {});
+
+// Takes the layer named by source's file name out of `library`: what the
+// record says it put in comes out, whatever the file holds now (it may be
+// gone), and what it replaced comes back. A custom library that the record
+// does not know is split as Split does, and the record is mended.
+BatchReport RecordedSplit(const std::string& source, const std::string& library,
+                          const BatchProgress& progress = {});
+
+// Settles an interrupted operation of the library's record, if any, and
+// removes what the record no longer refers to, under the library's lock:
+// what any change through the record does first. Notices say what was
+// settled. Nothing happens to a library without a record.
+Status TidyRecord(const std::string& library, std::vector<std::string>* notices);
+
+// What RecordedMerge and RecordedSplit would do, changing nothing: no file
+// is written or made, not even the lock file. report has the counts and,
+// with_record, the notes; gobs says what each name touched shows before and
+// after. On a library without a record, where Merge and Split would run,
+// with_record false gives their plan: the same gob for gob.
+struct DryRun {
+  BatchReport report;
+  std::vector<PendingGob> gobs;
+};
+DryRun DryRunMerge(const std::string& source, const std::string& library, bool with_record);
+DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record);
+
+}  // namespace kestav::layers

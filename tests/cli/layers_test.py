@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""The record of layers through gsltool, against a model of its own.
+
+Usage: layers_test.py PATH_TO_GSLTOOL [PATH_TO_KESTAV_EXAMPLE] [TestClass ...]
+
+Custom libraries A, B and C overlap each other and the originals of
+velk.gsl. Every order of adding and removing two and three of them runs
+through `gsltool merge --layers` and `gsltool split`; after each step
+`gsltool layers --json` must show the stacks the model expects, velk.gsl
+must hold the gobs the model expects byte for byte, and the same step with
+--dry-run must have left every file as it was and made none. After the last
+removal the originals are back.
+
+KESTAV_LAYERS_ORDERS=pair runs the six orders of A and B only (the Windows
+build, where every start of gsltool.exe costs a Wine process).
+"""
+
+import hashlib
+import itertools
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+
+import gsltool_test
+from gsl_bytes import container
+
+EXAMPLE = None
+
+
+def pattern(n, seed):
+    return bytes((seed + i * 7 + (i >> 8)) & 0xFF for i in range(n))
+
+
+def library_of(gobs):
+    """A sound library of (name, block, length) in name order; length may
+    differ from the block's size (dataSize)."""
+    gobs = sorted(gobs)
+    position = 32 * (len(gobs) + 1)
+    entries, data = [], bytearray(8)
+    for i, (name, block, length) in enumerate(gobs):
+        entries.append((position, len(block), length, name))
+        data += block
+        if i + 1 < len(gobs):
+            data += b"\0" * (-len(block) % 32)
+        position += len(block) + (-len(block) % 32)
+    return container(entries, data=bytes(data))
+
+
+def gobs_of(data):
+    """name -> (dataSize, dataLength, block) of a container's first entries."""
+    count = struct.unpack_from("<I", data, 12)[0]
+    gobs = {}
+    for i in range(count):
+        offset, size, length = struct.unpack_from("<III", data, 24 + 32 * i)
+        name = data[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode()
+        block = data[offset:offset + size].ljust(size, b"\0")
+        gobs.setdefault(name, (size, length, block))
+    return gobs
+
+
+def block_json(gob):
+    if gob is None:
+        return None
+    size, length, block = gob
+    digest = hashlib.sha256(struct.pack("<II", size, length) + block).hexdigest()
+    return {"size": size, "length": length, "sha256": digest}
+
+
+# The originals; 1e0631.gob has a dataLength other than its size.
+ORIGINALS = [(b"1e0630.gob", pattern(300, 1), 300), (b"1e0631.gob", pattern(90, 2), 60),
+             (b"1e0632.gob", pattern(40, 3), 40), (b"1e0633.gob", pattern(64, 4), 64)]
+CUSTOM = {
+    "A.gsl": [("1e0631.gob", 50), ("1e0632.gob", 33), ("a00001.gob", 20), ("ab0001.gob", 41),
+              ("abc001.gob", 17)],
+    "B.gsl": [("1e0632.gob", 70), ("1e0633.gob", 12), ("ab0001.gob", 44), ("b00001.gob", 9),
+              ("abc001.gob", 19), ("bc0001.gob", 26)],
+    "C.gsl": [("1e0631.gob", 35), ("1e0633.gob", 61), ("bc0001.gob", 28), ("abc001.gob", 22),
+              ("c00001.gob", 15)],
+}
+
+
+def custom_gobs(library):
+    seed = {"A.gsl": 100, "B.gsl": 150, "C.gsl": 200}[library]
+    return {name: (size, size, pattern(size, seed + i))
+            for i, (name, size) in enumerate(CUSTOM[library])}
+
+
+class Model:
+    """The record and the library, as the record's rules say."""
+
+    def __init__(self, library):
+        self.library = dict(library)  # name -> gob
+        self.stacks = {}              # name -> [(origin, layer, gob)]
+        self.layers = []
+
+    def add(self, file):
+        self.layers.append(file)
+        for name, gob in sorted(custom_gobs(file).items()):
+            stack = self.stacks.setdefault(name, [("before records", None, self.library.get(name))])
+            stack.append(("layer", file, gob))
+            self.library[name] = gob
+
+    def remove(self, file):
+        self.layers.remove(file)
+        for name, stack in list(self.stacks.items()):
+            at = next((i for i, v in enumerate(stack) if v[1] == file), None)
+            if at is None:
+                continue
+            if at == len(stack) - 1:
+                beneath = stack[at - 1][2]
+                if beneath is None:
+                    self.library.pop(name, None)
+                else:
+                    self.library[name] = beneath
+            del stack[at]
+            if len(stack) == 1:
+                del self.stacks[name]
+
+    def expected_layers(self):
+        gobs = []
+        for name in sorted(self.stacks):
+            gobs.append({"name": name,
+                         "library": block_json(self.library.get(name)),
+                         "matches": True,
+                         "versions": [{"origin": origin, "layer": layer, "block": block_json(gob)}
+                                      for origin, layer, gob in self.stacks[name]]})
+        return {"layers": self.layers, "gobs": gobs}
+
+
+def orders(libraries):
+    """Every order of adding and removing each library once, its Add first."""
+    steps = [(op, lib) for lib in libraries for op in ("add", "remove")]
+    seen = set()
+    for perm in itertools.permutations(steps):
+        if perm in seen:
+            continue
+        seen.add(perm)
+        if all(perm.index(("add", lib)) < perm.index(("remove", lib)) for lib in libraries):
+            yield perm
+
+
+class LayersTest(gsltool_test.GsltoolTest):
+    # Memory-backed where the machine has it: every step syncs what it
+    # writes, and the orders are many.
+    TEMP_ROOT = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+
+    def run_ok(self, *args):
+        """Runs a command that must succeed; its warnings are the caller's to check."""
+        r = self.run_tool(*args)
+        self.assertEqual(r.returncode, 0, f"gsltool {' '.join(args)}: {r.stderr}")
+        return r
+
+    def snapshot(self):
+        """Every name under the folder (lock files included) and its bytes."""
+        files = {}
+        for root, dirs, names in os.walk(self.dir):
+            dirs[:] = [d for d in dirs if root != self.dir or d != "tmp"]
+            for name in names + dirs:
+                path = os.path.join(root, name)
+                if os.path.isdir(path):
+                    files[os.path.relpath(path, self.dir)] = None
+                    continue
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, self.dir)] = f.read()
+        return files
+
+    def layers_json(self):
+        doc = json.loads(self.ok("layers", "--json", "velk.gsl"))
+        for gob in doc["gobs"]:
+            for v in gob["versions"]:
+                del v["kept"], v["taken_out"]
+        return {"layers": doc["layers"], "gobs": doc["gobs"]}
+
+
+class OrdersTest(LayersTest):
+    """Every order of two and three libraries against the model."""
+
+    def fill(self):
+        originals = {n.decode(): (len(b), ln, b) for n, b, ln in ORIGINALS}
+        self.write("velk.gsl", library_of(ORIGINALS))
+        for lib in CUSTOM:
+            self.write(lib, library_of([(n.encode(), g[2], g[1])
+                                        for n, g in custom_gobs(lib).items()]))
+        for name in os.listdir(self.dir):
+            if name.startswith(".") or name.endswith(".kestav"):
+                p = self.path(name)
+                shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+        return originals
+
+    def run_order(self, order, dry_runs):
+        originals = self.fill()
+        model = Model(originals)
+        for step, (op, lib) in enumerate(order):
+            where = f"{' '.join(o + ' ' + l for o, l in order)}: step {step + 1}"
+            verb = "merge" if op == "add" else "split"
+            args = [verb, lib, "velk.gsl"] + (["--layers"] if op == "add" else [])
+            if dry_runs:
+                before = self.snapshot()
+                self.ok(*args, "--dry-run")
+                self.assertEqual(self.snapshot(), before, f"{where}: the dry run changed a file")
+            self.ok(*args)
+            model.add(lib) if op == "add" else model.remove(lib)
+            self.assertEqual(self.layers_json(), model.expected_layers(), where)
+            self.assertEqual(gobs_of(self.read("velk.gsl")), model.library, where)
+        self.assertEqual(gobs_of(self.read("velk.gsl")), originals)
+
+    def test_every_order(self):
+        libraries = sorted(CUSTOM)
+        sets = [list(p) for p in itertools.combinations(libraries, 2)] + [libraries]
+        if os.environ.get("KESTAV_LAYERS_ORDERS") == "pair":
+            sets = sets[:1]
+        count = 0
+        for libs in sets:
+            for order in orders(libs):
+                with self.subTest(order=order):
+                    # Dry runs on the orders of two: they show at every kind of step.
+                    self.run_order(order, dry_runs=len(libs) == 2)
+                count += 1
+        print(f"{count} orders", file=sys.stderr)
+
+
+class ReportsTest(LayersTest):
+    """What gsltool says: replaced gobs, the dry run, a gob changed since."""
+
+    def setUp(self):
+        super().setUp()
+        self.write("velk.gsl", library_of(ORIGINALS))
+        self.write("A.gsl", library_of([(n.encode(), g[2], g[1])
+                                        for n, g in custom_gobs("A.gsl").items()]))
+
+    def test_merge_names_what_it_replaced_and_split_what_it_put_back(self):
+        out = self.ok("merge", "--layers", "A.gsl", "velk.gsl")
+        self.assertEqual(out.splitlines(), [
+            "5 gobs merged into velk.gsl (2 replaced, 3 added)",
+            "  1e0631.gob: the earlier gob is kept and comes back when A.gsl is removed",
+            "  1e0632.gob: the earlier gob is kept and comes back when A.gsl is removed"])
+        out = self.ok("split", "A.gsl", "velk.gsl")
+        self.assertEqual(out.splitlines(), [
+            "5 gobs split from velk.gsl (3 removed, 2 put back, 0 left as they are)",
+            "  1e0631.gob: put back the earlier gob",
+            "  1e0632.gob: put back the earlier gob"])
+
+    def test_a_dry_run_says_what_would_happen(self):
+        out = self.ok("merge", "--dry-run", "A.gsl", "velk.gsl")
+        self.assertIn("merge would put 5 gobs of A.gsl into velk.gsl (2 replaced, 3 added)", out)
+        self.assertIn("  replace  1e0631.gob\n", out)
+        self.assertIn("keeps no record of layers", out)
+        self.assertFalse(os.path.exists(self.path("velk.gsl.kestav")))
+        self.assertFalse(os.path.exists(self.path(".velk.gsl.lock")))
+        self.ok("merge", "--layers", "A.gsl", "velk.gsl")
+        out = self.ok("split", "-n", "A.gsl", "velk.gsl")
+        self.assertIn("  put back 1e0631.gob: put back the earlier gob\n", out)
+        self.assertIn("  remove   a00001.gob\n", out)
+
+    def test_a_gob_changed_by_another_program_is_left_and_named(self):
+        self.ok("merge", "--layers", "A.gsl", "velk.gsl")
+        # Another program's gob 1e0631.gob, put in without the record.
+        self.write("other.gob", library_of([(b"1e0631.gob", pattern(8, 77), 8)]))
+        self.ok("remove", "1e0631.gob", "velk.gsl")
+        self.ok("add", "other.gob", "velk.gsl")
+        layers = json.loads(self.ok("layers", "--json", "velk.gsl"))
+        changed = [g["name"] for g in layers["gobs"] if not g["matches"]]
+        self.assertEqual(changed, ["1e0631.gob"])
+        r = self.run_ok("split", "A.gsl", "velk.gsl")
+        self.assertEqual(r.stderr.splitlines(), [
+            "gsltool: split: velk.gsl: warning: 1e0631.gob: left as it is: another program "
+            "changed it since A.gsl put it in"])
+        self.assertEqual(gobs_of(self.read("velk.gsl"))["1e0631.gob"][2], pattern(8, 77))
+        self.assertIn("changed by another program", self.ok("layers", "velk.gsl"))
+
+    def test_a_clean_copy_seeds_the_bases(self):
+        # A.gsl went in before the record was kept; a clean copy is at hand.
+        self.write("clean.gsl", self.read("velk.gsl"))
+        self.ok("merge", "A.gsl", "velk.gsl")
+        self.ok("layers", "--base", "clean.gsl", "velk.gsl")
+        doc = json.loads(self.ok("layers", "--json", "velk.gsl"))
+        bases = {g["name"]: g["versions"][0]["origin"] for g in doc["gobs"]}
+        self.assertEqual(set(bases.values()), {"original"})
+        self.ok("merge", "A.gsl", "velk.gsl")  # through the record now, without a warning
+        self.ok("split", "A.gsl", "velk.gsl")
+        self.assertEqual(gobs_of(self.read("velk.gsl")), gobs_of(self.read("clean.gsl")))
+
+    def test_layers_of_a_library_without_a_record(self):
+        before = self.snapshot()
+        out = self.ok("layers", "velk.gsl")
+        self.assertEqual(out, "velk.gsl keeps no record of layers (merge --layers starts one)\n")
+        self.assertEqual(self.snapshot(), before)  # no record, not even a lock file, is made
+
+
+class ExampleTest(LayersTest):
+    """The example folder: Add of airfield.gsl, then Remove."""
+
+    def test_airfield_comes_out_exactly(self):
+        if not EXAMPLE:
+            self.skipTest("no kestav_example given")
+        folder = self.path("example")
+        subprocess.run([EXAMPLE, folder], check=True, capture_output=True, env=self.env)
+        velk = os.path.join(folder, "velk.gsl")
+        with open(velk, "rb") as f:
+            before = gobs_of(f.read())
+        out = self.ok("merge", "--layers", os.path.join(folder, "airfield.gsl"), velk)
+        self.assertIn("1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is "
+                      "removed", out)
+        self.ok("split", os.path.join(folder, "airfield.gsl"), velk)
+        with open(velk, "rb") as f:
+            self.assertEqual(gobs_of(f.read()), before)
+
+
+if __name__ == "__main__":
+    gsltool_test.GSLTOOL = os.path.abspath(sys.argv[1])
+    rest = sys.argv[2:]
+    if rest and os.path.isfile(rest[0]):
+        EXAMPLE = rest.pop(0)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

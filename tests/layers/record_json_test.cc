@@ -1,0 +1,102 @@
+// The record file: everything the record holds comes back exactly, names of
+// any bytes included, and a file that is not a sound record of this version
+// is refused with the reason, never half read.
+#include "ops/layers/record_json.h"
+
+#include <gtest/gtest.h>
+
+namespace kestav::layers {
+namespace {
+
+Block BlockOf(uint32_t size, uint32_t length, uint8_t fill) {
+  Block b;
+  b.present = true;
+  b.size = size;
+  b.length = length;
+  b.sha256.fill(fill);
+  return b;
+}
+
+const std::string kStore = std::string(64, 'a') + ".store";
+
+Record FullRecord() {
+  Record r;
+  r.layers = {"airfield.gsl", "caf\xe9.gsl"};
+  r.stacks["1e0631.gob"] = {{Origin::kBefore, "", BlockOf(50, 50, 1), kStore, false},
+                            {Origin::kLayer, "airfield.gsl", BlockOf(44, 40, 2), "", false}};
+  r.stacks["1e0632.gob"] = {{Origin::kBefore, "", Block{}, "", false},
+                            {Origin::kOutside, "", BlockOf(3, 3, 3), kStore, false},
+                            {Origin::kLayer, "caf\xe9.gsl", BlockOf(4, 9, 4), "", true}};
+  r.stacks["n\x80\xff.gob"] = {{Origin::kUnknown, "", BlockOf(5, 5, 5), "", false},
+                               {Origin::kLayer, "airfield.gsl", BlockOf(5, 5, 5), "", false}};
+  r.stacks["1e0700.gob"] = {{Origin::kOriginal, "", BlockOf(6, 6, 6), kStore, false}};
+  Pending p;
+  p.operation = Operation::kRemove;
+  p.library_file = "harbour.gsl";
+  p.layers_before = {"airfield.gsl", "harbour.gsl", "caf\xe9.gsl"};
+  p.gobs.push_back({"1e0631.gob", BlockOf(7, 7, 7), Block{}, r.stacks["1e0631.gob"]});
+  p.gobs.push_back({"200640.gob", Block{}, BlockOf(8, 8, 8), std::nullopt});
+  r.pending = p;
+  return r;
+}
+
+TEST(RecordJsonTest, EverythingComesBackExactly) {
+  const Record record = FullRecord();
+  Record back;
+  std::string why;
+  ASSERT_TRUE(DecodeRecord(EncodeRecord(record), &back, &why)) << why;
+  EXPECT_EQ(back, record);
+  EXPECT_EQ(EncodeRecord(back), EncodeRecord(record));
+
+  Record empty, empty_back;
+  ASSERT_TRUE(DecodeRecord(EncodeRecord(empty), &empty_back, &why)) << why;
+  EXPECT_EQ(empty_back, empty);
+}
+
+TEST(RecordJsonTest, DamagedRecordsAreRefusedWithTheReason) {
+  const std::string sound = EncodeRecord(FullRecord());
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = sound;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"", "not JSON"},
+      {sound.substr(0, sound.size() / 2), "not JSON"},
+      {"[1, 2]", "format"},
+      {with("\"version\": 1", "\"version\": 2"), "version 2"},
+      {with("\"kestav layers\"", "\"other\""), "not a record of layers"},
+      {with("\"origin\": \"before records\"", "\"origin\": \"someday\""), "unknown origin"},
+      {with("\"size\": 50", "\"size\": -1"), "size"},
+      {with("\"size\": 50", "\"size\": 4294967296"), "size"},
+      {with("\"sha256\": \"0101", "\"sha256\": \"zz01"), "sha256"},
+      {with("\"store\": \"aaaa", "\"store\": \"../a"), "store"},
+      {with("\"origin\": \"unknown\"", "\"origin\": \"layer\", \"layer\": \"airfield.gsl\""),
+       "no base"},
+      {with("\"operation\": \"remove\"", "\"operation\": \"rename\""), "unknown operation"},
+      {with("\"name\": \"1e0632.gob\"", "\"name\": \"1e0631.gob\""), "listed twice"},
+      {with("\"name\": \"1e0632.gob\"", "\"name\": \"\\u0100.gob\""), "U+00FF"},
+      {with("\"name\": \"1e0632.gob\"", "\"name\": \"a-name-that-is-far-too-long.gob\""), "bytes"},
+  };
+  for (const Case& c : cases) {
+    Record out;
+    std::string why;
+    EXPECT_FALSE(DecodeRecord(c.text, &out, &why)) << c.text;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why << " (expected: " << c.why << ")";
+  }
+}
+
+TEST(RecordJsonTest, StoreFileNames) {
+  EXPECT_TRUE(IsStoreFileName(kStore));
+  for (std::string bad : {std::string("record.json"), std::string(64, 'A') + ".store",
+                          std::string(63, 'a') + ".store", std::string(64, 'a') + ".stor"}) {
+    EXPECT_FALSE(IsStoreFileName(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace kestav::layers
