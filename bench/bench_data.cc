@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,15 +124,16 @@ const DataSet& Data(int mib) {
   return found->second;
 }
 
-void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync) {
+void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync, uint64_t length) {
   ::unlink(to.c_str());
   int in = ::open(from.c_str(), O_RDONLY);
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (in < 0 || out < 0) std::abort();
-  for (;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+  while (length > 0) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::min<uint64_t>(length, 1 << 30), 0);
     if (n < 0) std::abort();
     if (n == 0) break;
+    length -= static_cast<uint64_t>(n);
   }
   if (sync) ::fsync(out);
   ::close(in);

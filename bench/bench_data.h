@@ -34,8 +34,10 @@ const DataSet& Data(int mib);
 
 // Copies a file into a new file (the old one unlinked first, so that the
 // system does not flush it early on close), by the kernel as the operations
-// copy whole ranges, then fsyncs it unless `sync` is false.
-void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync = true);
+// copy whole ranges, then fsyncs it unless `sync` is false. At most `length`
+// bytes.
+void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync = true,
+                     uint64_t length = UINT64_MAX);
 // Asks the system to drop the file's pages from its cache.
 void DropFromCache(const std::string& path);
 // Reads the header and directory of a library, so that they are cached.

@@ -17,7 +17,8 @@ SIZES = [64, 256, 1024]
 OPS = [("merge", "`GSL_Merge` of N/2 gobs, half of them replacing"),
        ("split", "`GSL_Split` of N/2 gobs"),
        ("add", "`GSL_AddGob`"),
-       ("remove", "`GSL_RemGob`")]
+       ("remove", "`GSL_RemGob`"),
+       ("recorded_add", "the window's Add of the same custom library, recording its layer")]
 
 
 def size_name(mib):

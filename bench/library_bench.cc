@@ -1,5 +1,6 @@
 // The growth table: merge and split of half a library's gobs, insertion and
-// removal of one gob, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
+// removal of one gob, the window's Add of the same custom library through a
+// new record of layers, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
 // step after a sync so that none inherits another's dirty pages. Counters:
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@
 #include "container/entry_insert.h"
 #include "container/entry_remove.h"
 #include "ops/batch.h"
+#include "ops/layers/record_folder.h"
+#include "ops/layers/recorded_batch.h"
+#include "platform/backup.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -44,12 +49,18 @@ double Seconds(const std::function<void()>& step) {
 
 // The operations of the table, by name: each changes d.work (set up by
 // Setup) and must write at least what Least writes.
-enum Op { kMerge, kSplit, kAddGob, kRemGob };
-const char* const kOpNames[] = {"merge", "split", "add", "remove"};
+enum Op { kMerge, kSplit, kAddGob, kRemGob, kRecordedAdd };
+const char* const kOpNames[] = {"merge", "split", "add", "remove", "recorded_add"};
+constexpr Op kAllOps[] = {kMerge, kSplit, kAddGob, kRemGob, kRecordedAdd};
 
 void Setup(Op op, const DataSet& d) {
   switch (op) {
     case kMerge: CopyIntoNewFile(d.library, d.work, false); break;
+    case kRecordedAdd:
+      CopyIntoNewFile(d.library, d.work, false);
+      std::filesystem::remove_all(kestav::layers::RecordFolder(d.work).dir());
+      std::filesystem::remove(d.work + ".bak");
+      break;
     case kSplit: CopyIntoNewFile(d.merged, d.work, false); break;
     case kAddGob:
     case kRemGob:
@@ -65,14 +76,26 @@ void Run(Op op, const DataSet& d) {
     case kSplit: benchmark::DoNotOptimize(kestav::Split(d.source, d.work).count); break;
     case kAddGob: benchmark::DoNotOptimize(kestav::AddGob(d.gob, d.work).ok()); break;
     case kRemGob: benchmark::DoNotOptimize(kestav::RemGob(d.gob_name, d.work).ok()); break;
+    case kRecordedAdd: {
+      kestav::fs::BackupScope backups;  // as the window runs it: velk.gsl.bak kept
+      kestav::BatchReport report = kestav::layers::RecordedMerge(d.source, d.work);
+      if (!report.status.ok()) std::abort();
+      break;
+    }
   }
 }
 
 // A batch must write the new library once, synced. A single edit writes it
 // three times: the scratch body and the scratch library (not synced), then
-// the new library (synced); each file made anew.
+// the new library (synced); each file made anew. A recorded Add also keeps
+// the blocks it replaces (a quarter of the library's gobs), synced.
 void Least(Op op, const DataSet& d) {
-  const std::string& result = op == kMerge ? d.merged : op == kSplit ? d.split : d.library;
+  const std::string& result = op == kMerge || op == kRecordedAdd ? d.merged
+                              : op == kSplit                     ? d.split
+                                                                 : d.library;
+  if (op == kRecordedAdd) {
+    CopyIntoNewFile(d.library, d.work + ".least-store", true, uint64_t{d.gobs / 4} * kestav::bench::kGobBytes);
+  }
   if (op == kAddGob || op == kRemGob) {
     CopyIntoNewFile(result, d.temp + "/least0.hed", false);
     CopyIntoNewFile(result, d.temp + "/least0.gsl", false);
@@ -160,7 +183,7 @@ void Sizes(benchmark::internal::Benchmark* b, bool writeback_rows) {
 }
 
 void Register() {
-  for (Op op : {kMerge, kSplit, kAddGob, kRemGob}) {
+  for (Op op : kAllOps) {
     const bool writeback_rows = op == kMerge || op == kAddGob;
     Sizes(benchmark::RegisterBenchmark((std::string("BM_") + kOpNames[op]).c_str(), BM_Operation, op),
           writeback_rows);
@@ -171,7 +194,7 @@ void Register() {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRuns);
     b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
   }
-  for (Op op : {kMerge, kSplit, kAddGob, kRemGob}) {
+  for (Op op : kAllOps) {
     benchmark::RegisterBenchmark((std::string("BM_peak_memory_") + kOpNames[op]).c_str(),
                                  BM_PeakMemory, op)
         ->Arg(1024)->UseManualTime()->Iterations(1);
@@ -187,7 +210,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--run-once") == 0) {
     const DataSet& d = Data(std::stoi(argv[3]));
-    for (Op op : {kMerge, kSplit, kAddGob, kRemGob}) {
+    for (Op op : kAllOps) {
       if (std::strcmp(argv[2], kOpNames[op]) == 0) Run(op, d);
     }
     return 0;
