@@ -1,206 +1,223 @@
-// Insertion, removal, merge and split on a default library of the size users
-// have (2,000 gobs, 64 MiB), each against one copy of that library into a new
-// file and its fsync, measured in the same run. The `x_copy` counter is the
-// ratio. Keep the data on a disk file system (not /dev/shm): that is where
-// libraries and the temporary directory live.
+// The growth table: merge and split of half a library's gobs, insertion and
+// removal of one gob, the window's Add of the same custom library through a
+// new record of layers, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
+// beside one copy of that library into a new file with its fsync and beside
+// the least the operation must write, both measured in the same run, every
+// step after a sync so that none inherits another's dirty pages. Counters:
+// x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
-#include <fcntl.h>
+//   build/bench/kestav_bench --make-data                 (only makes the libraries)
+//   python3 bench/growth_table.py build/bench/kestav_bench   (runs it, prints the table)
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "container/entry_insert.h"
 #include "container/entry_remove.h"
-#include "container/gsl_format.h"
-#include "container/scratch_files.h"
 #include "ops/batch.h"
-#include "platform/byte_stream.h"
+#include "ops/layers/record_folder.h"
+#include "ops/layers/recorded_batch.h"
+#include "platform/backup.h"
+#include "platform/file_system.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
-constexpr uint32_t kGobBytes = 32 * 1024;
+using kestav::bench::CopyIntoNewFile;
+using kestav::bench::Data;
+using kestav::bench::DataSet;
 
-std::string Dir() {
-  static const std::string dir = [] {
-    const char* env = std::getenv("KESTAV_BENCH_DIR");
-    std::string d = env && *env ? env : "bench-data";
-    stdfs::create_directories(d + "/tmp");
-    setenv("TEMP", (d + "/tmp").c_str(), 1);
-    return d;
-  }();
-  return dir;
+constexpr int kRuns = 5;
+
+double Seconds(const std::function<void()>& step) {
+  ::sync();  // no step inherits the dirty pages of the one before
+  const auto t0 = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::string GobName(uint32_t i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%06x.gob", i);
-  return name;
-}
+// The operations of the table, by name: each changes d.work (set up by
+// Setup) and must write at least what Least writes.
+enum Op { kMerge, kSplit, kAddGob, kRemGob, kRecordedAdd };
+const char* const kOpNames[] = {"merge", "split", "add", "remove", "recorded_add"};
+constexpr Op kAllOps[] = {kMerge, kSplit, kAddGob, kRemGob, kRecordedAdd};
 
-// A library of the given gob numbers, each block kGobBytes of its own bytes.
-void WriteLibrary(const std::string& path, const std::vector<uint32_t>& numbers, uint8_t salt) {
-  using namespace kestav;
-  const uint32_t n = static_cast<uint32_t>(numbers.size());
-  const uint32_t first = 32 * (n + 1);
-  gsl::GslHeader header = gsl::GslHeader::ForNewGob(first + n * kGobBytes);
-  header.entryCount = n;
-  std::vector<gsl::GslDirEntry> entries(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    entries[i].dataOffset = first + i * kGobBytes;
-    entries[i].dataSize = entries[i].dataLength = kGobBytes;
-    entries[i].SetName(GobName(numbers[i]));
+void Setup(Op op, const DataSet& d) {
+  switch (op) {
+    case kMerge: CopyIntoNewFile(d.library, d.work, false); break;
+    case kRecordedAdd:
+      CopyIntoNewFile(d.library, d.work, false);
+      std::filesystem::remove_all(kestav::layers::RecordFolder(d.work).dir());
+      std::filesystem::remove(d.work + ".bak");
+      break;
+    case kSplit: CopyIntoNewFile(d.merged, d.work, false); break;
+    case kAddGob:
+    case kRemGob:
+      CopyIntoNewFile(d.library, d.work, false);
+      if (op == kRemGob) kestav::AddGob(d.gob, d.work);
+      break;
   }
-  io::FileWriter out;
-  out.Create(path, io::FileWriter::Mode::kReplace);
-  uint8_t head[gsl::kHeaderSize];
-  header.Encode(head);
-  out.Write(head, sizeof head);
-  out.Write(gsl::EncodeEntries(entries));
-  out.WriteZeros(8);
-  std::vector<uint8_t> block(kGobBytes);
-  for (uint32_t i = 0; i < n; ++i) {
-    for (uint32_t k = 0; k < kGobBytes; ++k) block[k] = static_cast<uint8_t>(numbers[i] * 31 + k + salt);
-    out.Write(block);
+}
+
+void Run(Op op, const DataSet& d) {
+  switch (op) {
+    case kMerge: benchmark::DoNotOptimize(kestav::Merge(d.source, d.work).count); break;
+    case kSplit: benchmark::DoNotOptimize(kestav::Split(d.source, d.work).count); break;
+    case kAddGob: benchmark::DoNotOptimize(kestav::AddGob(d.gob, d.work).ok()); break;
+    case kRemGob: benchmark::DoNotOptimize(kestav::RemGob(d.gob_name, d.work).ok()); break;
+    case kRecordedAdd: {
+      kestav::fs::BackupScope backups;  // as the window runs it: velk.gsl.bak kept
+      kestav::BatchReport report = kestav::layers::RecordedMerge(d.source, d.work);
+      if (!report.status.ok()) std::abort();
+      break;
+    }
   }
-  out.Close();
 }
 
-struct Data {
-  std::string library, source, gob, work;
-};
-
-const Data& Prepare() {
-  static const Data data = [] {
-    Data d{Dir() + "/velk.gsl", Dir() + "/custom.gsl", Dir() + "/one.gob", Dir() + "/work.gsl"};
-    std::vector<uint32_t> target, source;
-    for (uint32_t i = 0; i < 2000; ++i) target.push_back(2 * i);        // even numbers
-    for (uint32_t i = 0; i < 1000; ++i) source.push_back(i < 500 ? 4 * i : 4 * i - 1999);
-    std::sort(source.begin(), source.end());
-    WriteLibrary(d.library, target, 0);   // 64 MiB
-    WriteLibrary(d.source, source, 77);   // 500 replacing, 500 new
-    WriteLibrary(d.gob, {4001}, 5);
-    return d;
-  }();
-  return data;
-}
-
-// One copy of a file into a new file, then fsync: what writing the library
-// once costs on this disk. copy_file_range lets the kernel move the bytes, as
-// the operations do for whole ranges; the file is made anew, as the
-// operations make theirs, so ext4 does not flush it early on close.
-void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync = true) {
-  ::unlink(to.c_str());
-  int in = ::open(from.c_str(), O_RDONLY);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (in < 0 || out < 0) std::abort();
-  for (;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (n < 0) std::abort();
-    if (n == 0) break;
+// A batch must write the new library once, synced. A single edit writes it
+// three times: the scratch body and the scratch library (not synced), then
+// the new library (synced); each file made anew. A recorded Add also keeps
+// the blocks it replaces (a quarter of the library's gobs), synced.
+void Least(Op op, const DataSet& d) {
+  const std::string& result = op == kMerge || op == kRecordedAdd ? d.merged
+                              : op == kSplit                     ? d.split
+                                                                 : d.library;
+  if (op == kRecordedAdd) {
+    CopyIntoNewFile(d.library, d.work + ".least-store", true, uint64_t{d.gobs / 4} * kestav::bench::kGobBytes);
   }
-  if (sync) ::fsync(out);
-  ::close(in);
-  ::close(out);
+  if (op == kAddGob || op == kRemGob) {
+    CopyIntoNewFile(result, d.temp + "/least0.hed", false);
+    CopyIntoNewFile(result, d.temp + "/least0.gsl", false);
+  }
+  CopyIntoNewFile(result, d.work + ".least");
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void BM_CopyWithFsync(benchmark::State& state) {
-  const Data& d = Prepare();
-  for (auto _ : state) CopyIntoNewFile(d.library, d.work + ".copy");
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stdfs::file_size(d.library)));
-}
-
-// Each iteration also copies the library once, untimed by the framework, so
-// the ratio compares runs made under the same load of the machine.
-template <typename Setup, typename Operation>
-void Timed(benchmark::State& state, Setup setup, Operation operation) {
-  double op_seconds = 0, copy_seconds = 0;
-  const Data& d = Prepare();
+// Args: the size in MiB, and the writeback step of a replacement in MiB
+// (8 in the table; 0 leaves all of it to the fsync).
+void BM_Operation(benchmark::State& state, Op op) {
+  const DataSet& d = Data(static_cast<int>(state.range(0)));
+  kestav::fs::SetReplacementWritebackStep(static_cast<uint64_t>(state.range(1)) << 20);
   for (auto _ : state) {
-    state.PauseTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    CopyIntoNewFile(d.library, d.work + ".copy");
-    copy_seconds += Seconds(t0);
-    setup();
-    state.ResumeTiming();
-    t0 = std::chrono::steady_clock::now();
-    operation();
-    op_seconds += Seconds(t0);
+    const double copy = Seconds([&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
+    const double least = Seconds([&] { Least(op, d); });
+    Setup(op, d);
+    const double seconds = Seconds([&] { Run(op, d); });
+    state.SetIterationTime(seconds);
+    state.counters["copy_s"] = copy;
+    state.counters["least_s"] = least;
+    state.counters["x_copy"] = seconds / copy;
+    state.counters["x_least"] = seconds / least;
   }
-  state.counters["x_copy"] = op_seconds / copy_seconds;
+  kestav::fs::SetReplacementWritebackStep(8 << 20);
 }
 
-void BM_AddGob(benchmark::State& state) {
-  const Data& d = Prepare();
-  CopyIntoNewFile(d.library, d.work);
-  Timed(state, [&] { kestav::RemGob(GobName(4001), d.work); },
-        [&] { kestav::AddGob(d.gob, d.work); });
+// Runs a program and waits for it; its resource usage, or an abort.
+rusage RunChild(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::abort();
+  }
+  return usage;
 }
 
-void BM_RemGob(benchmark::State& state) {
-  const Data& d = Prepare();
-  CopyIntoNewFile(d.library, d.work);
-  Timed(state, [&] { kestav::AddGob(d.gob, d.work); },
-        [&] { kestav::RemGob(GobName(4001), d.work); });
+double CpuSeconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_Merge1000(benchmark::State& state) {
-  const Data& d = Prepare();
-  Timed(state, [&] { CopyIntoNewFile(d.library, d.work); },
-        [&] { benchmark::DoNotOptimize(kestav::Merge(d.source, d.work).count); });
+// `gsltool VERB velk.gsl` with only the directory in the page cache: the CPU
+// time it takes (user and system).
+void BM_Tool(benchmark::State& state, const char* verb) {
+  const DataSet& d = Data(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    kestav::bench::DropFromCache(d.library);
+    kestav::bench::ReadDirectoryOf(d.library);
+    const double cpu = CpuSeconds(RunChild({KESTAV_GSLTOOL, verb, d.library}));
+    state.SetIterationTime(cpu);
+    state.counters["cpu_s"] = cpu;
+  }
 }
 
-void BM_Split1000(benchmark::State& state) {
-  const Data& d = Prepare();
-  Timed(state, [&] {
-          CopyIntoNewFile(d.library, d.work);
-          kestav::Merge(d.source, d.work);
-        },
-        [&] { benchmark::DoNotOptimize(kestav::Split(d.source, d.work).count); });
+// The peak resident memory of an operation, run once in a fresh process.
+void BM_PeakMemory(benchmark::State& state, Op op) {
+  const int mib = static_cast<int>(state.range(0));
+  const DataSet& d = Data(mib);
+  for (auto _ : state) {
+    Setup(op, d);
+    const rusage u = RunChild({"/proc/self/exe", "--run-once", kOpNames[op], std::to_string(mib)});
+    state.SetIterationTime(1);
+    state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024;
+  }
 }
 
-// The least an insertion or a removal must write: the two scratch copies
-// (not synced) and the new library (synced).
-void BM_LeastWritesAddGob(benchmark::State& state) {
-  const Data& d = Prepare();
-  const std::string tmp = Dir() + "/tmp/";
-  Timed(state, [] {}, [&] {
-    CopyIntoNewFile(d.library, tmp + "least0.hed", false);
-    CopyIntoNewFile(d.library, tmp + "least0.gsl", false);
-    CopyIntoNewFile(d.library, d.work + ".least");
-  });
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void Sizes(benchmark::internal::Benchmark* b, bool writeback_rows) {
+  for (int mib : kestav::bench::kSizesMiB) b->Args({mib, 8});
+  if (writeback_rows) b->Args({64, 0})->Args({1024, 0});
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRuns);
+  b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 }
 
-// The least a merge must write: the merged library once, synced.
-void BM_LeastWritesMerge1000(benchmark::State& state) {
-  const Data& d = Prepare();
-  CopyIntoNewFile(d.library, d.work);
-  kestav::Merge(d.source, d.work);
-  const std::string merged = d.work + ".merged";
-  CopyIntoNewFile(d.work, merged);
-  Timed(state, [] {}, [&] { CopyIntoNewFile(merged, d.work + ".least"); });
+void Register() {
+  for (Op op : kAllOps) {
+    const bool writeback_rows = op == kMerge || op == kAddGob;
+    Sizes(benchmark::RegisterBenchmark((std::string("BM_") + kOpNames[op]).c_str(), BM_Operation, op),
+          writeback_rows);
+  }
+  for (const char* verb : {"list", "check"}) {
+    auto* b = benchmark::RegisterBenchmark((std::string("BM_") + verb).c_str(), BM_Tool, verb);
+    for (int mib : kestav::bench::kSizesMiB) b->Arg(mib);
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRuns);
+    b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+  }
+  for (Op op : kAllOps) {
+    benchmark::RegisterBenchmark((std::string("BM_peak_memory_") + kOpNames[op]).c_str(),
+                                 BM_PeakMemory, op)
+        ->Arg(1024)->UseManualTime()->Iterations(1);
+  }
 }
-
-BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_AddGob)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_RemGob)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Merge1000)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Split1000)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_LeastWritesAddGob)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_LeastWritesMerge1000)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--make-data") == 0) {
+    for (int mib : kestav::bench::kSizesMiB) Data(mib);
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--run-once") == 0) {
+    const DataSet& d = Data(std::stoi(argv[3]));
+    for (Op op : kAllOps) {
+      if (std::strcmp(argv[2], kOpNames[op]) == 0) Run(op, d);
+    }
+    return 0;
+  }
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

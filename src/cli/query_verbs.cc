@@ -21,7 +21,9 @@ namespace {
 using geo::LayoutObject;
 using geo::ReadEntryObjects;
 
-int List(Session& session, const std::string& library, bool json) {
+// The directory alone is read, so that listing a library of a GiB costs
+// what its directory costs; counting the objects reads every gob.
+int List(Session& session, const std::string& library, bool json, bool with_objects) {
   io::FileReader file;
   gsl::Directory dir;
   Status s = file.Open(library);
@@ -29,11 +31,11 @@ int List(Session& session, const std::string& library, bool json) {
   if (!s.ok()) return session.Fail(s);
 
   std::vector<size_t> counts;
-  std::vector<LayoutObject> objects;
-  for (const gsl::GslDirEntry& entry : dir.entries) {
-    s = ReadEntryObjects(file, entry, &objects);
+  std::vector<geo::GobObjectRecord> records;
+  for (size_t i = 0; with_objects && i < dir.entries.size(); ++i) {
+    s = geo::ReadEntryRecords(file, dir.entries[i], &records);
     if (!s.ok()) return session.Fail(s);
-    counts.push_back(objects.size());
+    counts.push_back(records.size());
   }
 
   if (json) {
@@ -44,8 +46,8 @@ int List(Session& session, const std::string& library, bool json) {
                       {"name", std::string(e.Name())},
                       {"offset", e.dataOffset},
                       {"size", e.dataSize},
-                      {"length", e.dataLength},
-                      {"objects", counts[i]}});
+                      {"length", e.dataLength}});
+      if (with_objects) gobs.back()["objects"] = counts[i];
     }
     nlohmann::ordered_json doc = {{"library", library},
                           {"fileSize", dir.header.fileSize},
@@ -55,13 +57,13 @@ int List(Session& session, const std::string& library, bool json) {
     Print(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     return kExitOk;
   }
-  std::vector<std::vector<std::string>> rows = {
-      {"index", "name", "offset", "size", "length", "objects"}};
+  std::vector<std::vector<std::string>> rows = {{"index", "name", "offset", "size", "length"}};
+  if (with_objects) rows[0].push_back("objects");
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const gsl::GslDirEntry& e = dir.entries[i];
     rows.push_back({std::to_string(i), TerminalText(e.Name()), std::to_string(e.dataOffset),
-                    std::to_string(e.dataSize), std::to_string(e.dataLength),
-                    std::to_string(counts[i])});
+                    std::to_string(e.dataSize), std::to_string(e.dataLength)});
+    if (with_objects) rows.back().push_back(std::to_string(counts[i]));
   }
   PrintTable(rows, {true, false, true, true, true, true});
   return kExitOk;
@@ -106,10 +108,12 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
 void AddQueryVerbs(Verbs& verbs) {
   {
     Verb& v = verbs.Add("list", "List the gobs of a library, one a row",
-                        "gsltool list velk.gsl    (or: gsltool list --json velk.gsl)");
+                        "gsltool list velk.gsl    (or: gsltool list --json --objects velk.gsl)");
     const auto& library = v.Arg("LIBRARY", "library or gob file to read");
     const auto& json = v.Flag("--json", "print JSON for scripts instead of a table");
-    v.Runs([&](Session& s) { return List(s, library, json); });
+    const auto& objects =
+        v.Flag("--objects", "count the objects of each gob too (reads every gob)");
+    v.Runs([&](Session& s) { return List(s, library, json, objects); });
   }
   AddCheckVerb(verbs);  // listed between list and show
   {

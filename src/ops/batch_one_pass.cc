@@ -7,7 +7,9 @@
 #include "container/scratch_files.h"
 #include "ops/gob_list.h"
 #include "platform/file_system.h"
+#include "ops/ordered_library.h"
 #include "ops/virtual_library.h"
+#include "ops/write_replacement.h"
 
 namespace kestav::one_pass {
 
@@ -48,7 +50,77 @@ SourceGob ExtractedGob(const gsl::GslDirEntry& first, int source_file, uint64_t 
   return {first, ExtractedBlock(first, source_file, source_size)};
 }
 
+// Runs `replay` on the library read as `dir` from file `file`: first on the
+// ordered model, whose edits cost log n each, and where that cannot follow
+// the library, on the exact one, which follows every library. `replay`
+// returns false, before it writes anything, when its model cannot follow an
+// edit; so does this when neither can.
+template <class Replay>
+bool OnEitherModel(const gsl::Directory& dir, int file, uint64_t file_size, const Replay& replay) {
+  {
+    OrderedLibrary ordered;
+    if (ordered.Load(dir, file, file_size) && replay(ordered)) return true;
+  }
+  VirtualLibrary exact;
+  exact.Load(dir, file, file_size);
+  return replay(exact);
+}
+
+// The same, starting from a gob file of `entry` and `block`.
+template <class Replay>
+bool OnEitherModel(const gsl::GslDirEntry& entry, const std::vector<Piece>& block,
+                   const Replay& replay) {
+  {
+    OrderedLibrary ordered;
+    if (ordered.LoadGob(entry, block) && replay(ordered)) return true;
+  }
+  VirtualLibrary exact;
+  exact.LoadGob(entry, block);
+  return replay(exact);
+}
+
 enum class Step { kMerge, kSplit };
+
+// A merge or split of an opened source into an opened target.
+struct SourceWalk {
+  Step step;
+  OpenedLibrary& source;
+  OpenedLibrary& target;
+  const std::string& target_path;
+  const BatchProgress& progress;
+  std::map<std::string_view, const gsl::GslDirEntry*> first_of_name;
+
+  template <class Library>
+  bool Replay(Library& library, BatchReport* report) const {
+    bool changed = false;
+    for (int32_t i = 0; i < report->count; ++i) {
+      std::string_view name = source.dir.entries[i].Name();
+      bool removed = false;
+      if (!library.Remove(name, &removed)) return false;
+      changed |= removed;
+      if (step == Step::kSplit) {
+        report->removed += removed;
+      } else {
+        SourceGob gob = ExtractedGob(*first_of_name.at(name), kSourceFile, source.file.size());
+        bool inserted = false;
+        if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
+        if (inserted) {
+          changed = true;
+          ++(removed ? report->replaced : report->added);
+        } else {
+          KeepFirst(report->status, Status(Fault::kGobPresent, target_path, 0, std::string(name)));
+        }
+      }
+      if (progress) progress(i + 1, report->count);
+    }
+    if (changed) {
+      KeepFirst(report->status,
+                WriteReplacement(target_path, library, {&target.file, &source.file}));
+      if (!report->status.ok()) report->replaced = report->added = report->removed = 0;
+    }
+    return true;
+  }
+};
 
 bool WalkSource(Step step, const std::string& source_path, const std::string& target_path,
                 const BatchProgress& progress, BatchReport* report) {
@@ -69,37 +141,13 @@ bool WalkSource(Step step, const std::string& source_path, const std::string& ta
     report->status = target.status;
     return true;
   }
-  VirtualLibrary library;
-  library.Load(target.dir, kTargetFile, target.file.size());
-
-  std::map<std::string_view, const gsl::GslDirEntry*> first_of_name;
-  for (const gsl::GslDirEntry& e : source.dir.entries) first_of_name.emplace(e.Name(), &e);
-  bool changed = false;
-  for (int32_t i = 0; i < report->count; ++i) {
-    std::string_view name = source.dir.entries[i].Name();
-    bool removed = false;
-    if (!library.Remove(name, &removed)) return false;
-    changed |= removed;
-    if (step == Step::kSplit) {
-      report->removed += removed;
-    } else {
-      SourceGob gob = ExtractedGob(*first_of_name[name], kSourceFile, source.file.size());
-      bool inserted = false;
-      if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
-      if (inserted) {
-        changed = true;
-        ++(removed ? report->replaced : report->added);
-      } else {
-        KeepFirst(report->status, Status(Fault::kGobPresent, target_path, 0, std::string(name)));
-      }
-    }
-    if (progress) progress(i + 1, report->count);
-  }
-  if (changed) {
-    KeepFirst(report->status, WriteReplacement(target_path, library, {&target.file, &source.file}));
-    if (!report->status.ok()) report->replaced = report->added = report->removed = 0;
-  }
-  return true;
+  SourceWalk walk{step, source, target, target_path, progress, {}};
+  for (const gsl::GslDirEntry& e : source.dir.entries) walk.first_of_name.emplace(e.Name(), &e);
+  const BatchReport before = *report;
+  return OnEitherModel(target.dir, kTargetFile, target.file.size(), [&](auto& library) {
+    *report = before;
+    return walk.Replay(library, report);
+  });
 }
 
 }  // namespace
@@ -129,16 +177,16 @@ bool SplitList(const std::string& list_file, const std::string& library_path, St
     KeepFirst(*status, target.status);
     return true;
   }
-  VirtualLibrary library;
-  library.Load(target.dir, kTargetFile, target.file.size());
-  bool changed = false;
-  for (const std::string& name : names) {
-    bool removed = false;
-    if (!library.Remove(name, &removed)) return false;
-    changed |= removed;
-  }
-  if (changed) KeepFirst(*status, WriteReplacement(library_path, library, {&target.file}));
-  return true;
+  return OnEitherModel(target.dir, kTargetFile, target.file.size(), [&](auto& library) {
+    bool changed = false;
+    for (const std::string& name : names) {
+      bool removed = false;
+      if (!library.Remove(name, &removed)) return false;
+      changed |= removed;
+    }
+    if (changed) KeepFirst(*status, WriteReplacement(library_path, library, {&target.file}));
+    return true;
+  });
 }
 
 bool ReplaceGob(const std::string& gob_file, const std::string& library_path, Status* status) {
@@ -155,23 +203,34 @@ bool ReplaceGob(const std::string& gob_file, const std::string& library_path, St
     *status = target.status;  // the removal and the insertion both fail alike
     return true;
   }
-  VirtualLibrary library;
-  library.Load(target.dir, kTargetFile, target.file.size());
-  bool removed = false;
-  if (!library.Remove(gob_entry.Name(), &removed)) return false;
   // The block is read from offset 64, whatever the entry says.
-  std::vector<Piece> block =
+  const std::vector<Piece> block =
       FilePieces(kSourceFile, gob_reader.size(), gsl::kGobDataOffset, gob_entry.dataSize);
-  *status = Status::Ok();
-  bool inserted = false;
-  if (!library.Insert(gob_entry, block, &inserted)) return false;
-  if (!inserted) {
-    *status = Status(Fault::kGobPresent, library_path, 0, std::string(gob_entry.Name()));
+  return OnEitherModel(target.dir, kTargetFile, target.file.size(), [&](auto& library) {
+    bool removed = false, inserted = false;
+    if (!library.Remove(gob_entry.Name(), &removed)) return false;
+    if (!library.Insert(gob_entry, block, &inserted)) return false;
+    *status = inserted ? Status::Ok()
+                       : Status(Fault::kGobPresent, library_path, 0, std::string(gob_entry.Name()));
+    if (inserted || removed) {
+      KeepFirst(*status, WriteReplacement(library_path, library, {&target.file, &gob_reader}));
+    }
+    return true;
+  });
+}
+
+// Writes the output of a gob list's extraction; on failure it is removed.
+template <class Library>
+void WriteExtracted(const Library& library, io::FileReader& source, const std::string& out_library,
+                    Status* status) {
+  io::FileWriter out;
+  Status written = out.Create(out_library, io::FileWriter::Mode::kReplace);
+  if (written.ok()) written = library.WriteTo(out, {&source});
+  KeepFirst(written, out.Close());
+  if (!written.ok()) {
+    fs::RemoveFile(out_library);
+    *status = written;
   }
-  if (inserted || removed) {
-    KeepFirst(*status, WriteReplacement(library_path, library, {&target.file, &gob_reader}));
-  }
-  return true;
 }
 
 bool ExtractList(const std::string& list_file, const std::string& library_path,
@@ -193,41 +252,36 @@ bool ExtractList(const std::string& list_file, const std::string& library_path,
   if (fs::FileExists(out_library) && !fs::CheckWritable(out_library).ok()) return false;
   if (!ScratchFilesWritable({kScratchGob, kScratchBody, kScratchLibrary})) return false;
 
+  // Extraction takes the first entry of a name.
+  std::map<std::string_view, const gsl::GslDirEntry*, std::less<>> first_of_name;
+  for (const gsl::GslDirEntry& e : source.dir.entries) first_of_name.emplace(e.Name(), &e);
   auto find = [&](std::string_view name) -> const gsl::GslDirEntry* {
-    for (const gsl::GslDirEntry& e : source.dir.entries) {
-      if (gsl::CompareNames(e.Name(), name) == 0) return &e;
-    }
-    return nullptr;
+    auto found = first_of_name.find(name);
+    return found == first_of_name.end() ? nullptr : found->second;
   };
   const gsl::GslDirEntry* first = find(names[0]);
   if (!first) return false;
 
   constexpr int kLibraryFile = 0;  // the only file the output is made of
-  VirtualLibrary library;
   // The first gob is extracted whole: dataLength bytes after the header.
-  library.LoadGob(*first, FilePieces(kLibraryFile, source.file.size(), first->dataOffset,
-                                     first->dataLength));
-  *status = Status::Ok();
-  for (size_t i = 1; i < names.size() && status->ok(); ++i) {
-    const gsl::GslDirEntry* entry = find(names[i]);
-    if (!entry) {
-      *status = Status(Fault::kGobNotFound, library_path, 0, names[i]);
-      break;
+  const std::vector<Piece> first_block =
+      FilePieces(kLibraryFile, source.file.size(), first->dataOffset, first->dataLength);
+  return OnEitherModel(*first, first_block, [&](auto& library) {
+    *status = Status::Ok();
+    for (size_t i = 1; i < names.size() && status->ok(); ++i) {
+      const gsl::GslDirEntry* entry = find(names[i]);
+      if (!entry) {
+        *status = Status(Fault::kGobNotFound, library_path, 0, names[i]);
+        break;
+      }
+      SourceGob gob = ExtractedGob(*entry, kLibraryFile, source.file.size());
+      bool inserted = false;
+      if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
+      if (!inserted) *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
     }
-    SourceGob gob = ExtractedGob(*entry, kLibraryFile, source.file.size());
-    bool inserted = false;
-    if (!library.Insert(gob.entry, gob.block, &inserted)) return false;
-    if (!inserted) *status = Status(Fault::kGobPresent, out_library, 0, names[i]);
-  }
-  io::FileWriter out;
-  Status written = out.Create(out_library, io::FileWriter::Mode::kReplace);
-  if (written.ok()) written = library.WriteTo(out, {&source.file});
-  KeepFirst(written, out.Close());
-  if (!written.ok()) {
-    fs::RemoveFile(out_library);
-    *status = written;
-  }
-  return true;
+    WriteExtracted(library, source.file, out_library, status);
+    return true;
+  });
 }
 
 }  // namespace kestav::one_pass

@@ -5,24 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "container/gsl_format.h"
 #include "container/library_edit.h"
+#include "ops/pieces.h"
 #include "platform/byte_stream.h"
 
 namespace kestav {
-
-// A run of bytes: `length` bytes of file `file` from `offset`, or zeros when
-// file is kZeros. Bytes past the end of a file are zeros.
-struct Piece {
-  static constexpr int kZeros = -1;
-  int file = kZeros;
-  uint64_t offset = 0;
-  uint64_t length = 0;
-};
 
 class VirtualLibrary {
  public:
@@ -60,19 +51,5 @@ class VirtualLibrary {
   uint64_t data_length_ = 0;
   gsl::LibraryEdit edit_;    // the edit in hand, kept to reuse its buffers
 };
-
-// The `length` bytes of `file` at `offset`, as pieces: the part inside the
-// file, then zeros.
-std::vector<Piece> FilePieces(int file, uint64_t file_size, uint64_t offset, uint64_t length);
-
-// The block that extracting the entry `first` from `file` and inserting the
-// gob file yields: dataSize bytes, of which the first dataLength (at most)
-// come from the file and the rest are zeros.
-std::vector<Piece> ExtractedBlock(const gsl::GslDirEntry& first, int file, uint64_t file_size);
-
-// Replaces `target` by `library` in one step (fs::AtomicReplacement).
-// Closes the readers first: Windows replaces no file that is open.
-Status WriteReplacement(const std::string& target, const VirtualLibrary& library,
-                        const std::vector<io::FileReader*>& files);
 
 }  // namespace kestav

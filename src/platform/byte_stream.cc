@@ -106,6 +106,7 @@ Status FileWriter::Create(const std::string& path, Mode mode) {
   status_ = Status::Ok();
   position_ = 0;
   buffered_ = 0;
+  handed_ = written_back_ = 0;
   const bool scratch = fs::IsScratchName(path);
   if (scratch && mode == Mode::kReplace) mode = Mode::kFresh;
   os::Create how = os::Create::kTruncate;
@@ -139,11 +140,10 @@ Status FileWriter::WriteRaw(const uint8_t* data, size_t len) {
 }
 
 void FileWriter::Reached(uint64_t bytes) {
-  if (writeback_step_ == 0) return;
-  since_writeback_ += bytes;
-  if (since_writeback_ < writeback_step_) return;
-  os::StartWriteback(handle_);
-  since_writeback_ = 0;
+  handed_ += bytes;
+  if (writeback_step_ == 0 || handed_ - written_back_ < writeback_step_) return;
+  os::StartWriteback(handle_, written_back_, handed_ - written_back_);
+  written_back_ = handed_;
 }
 
 Status FileWriter::Flush() {
@@ -284,6 +284,7 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len, Past
   if (!s.ok()) return s;
   if (int err = os::Extend(handle_, position_ + zeros)) return Fail(Fault::kWriteFailed, err);
   position_ += zeros;
+  handed_ += zeros;  // a hole: nothing to write back
   return status_;
 }
 
@@ -295,7 +296,9 @@ Status FileWriter::Sync() {
 }
 
 void FileWriter::StartWriteback() {
-  if (Flush().ok()) os::StartWriteback(handle_);
+  if (!Flush().ok() || sink_ || handed_ == written_back_) return;
+  os::StartWriteback(handle_, written_back_, handed_ - written_back_);
+  written_back_ = handed_;
 }
 
 Status FileWriter::Close() {

@@ -95,11 +95,13 @@ class FileWriter {
 
   Status Flush();
   Status Sync();    // Flush, then fsync.
-  // Flush, then let the system start writing the data out (a hint).
+  // Flush, then let the system start writing out the data it has not been
+  // asked to write yet (a hint).
   void StartWriteback();
   // From now on, lets the system start writing the data out whenever
-  // `step` more bytes have reached the file, so that the disk works while
-  // the rest is written: for a file that is synced when complete.
+  // `step` more bytes have reached the file, each range once, so that the
+  // disk works while the rest is written: for a file that is synced when
+  // complete. 0 leaves it all to the sync.
   void StartWritebackEvery(uint64_t step) { writeback_step_ = step; }
   Status Close();   // Flush and close; the first error of the file's life.
 
@@ -118,7 +120,8 @@ class FileWriter {
   size_t buffered_ = 0;
   uint64_t position_ = 0;
   uint64_t writeback_step_ = 0;     // 0: no writeback started on the way
-  uint64_t since_writeback_ = 0;
+  uint64_t handed_ = 0;             // bytes handed to the system: the file position
+  uint64_t written_back_ = 0;       // where the range not yet written back begins
   Status status_;
 };
 

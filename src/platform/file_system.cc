@@ -63,7 +63,7 @@ namespace {
 
 // A replacement is synced before the rename: its data goes to the disk
 // while the rest is written, a few MiB at a time.
-constexpr uint64_t kWritebackStep = 8 << 20;
+std::atomic<uint64_t> writeback_step{8 << 20};
 
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -94,6 +94,8 @@ void RemoveDeadWritersFiles(const std::string& dir, const std::string& base) {
 }
 
 }  // namespace
+
+void SetReplacementWritebackStep(uint64_t bytes) { writeback_step = bytes; }
 
 Status FinishNewFile(io::FileWriter& writer, uint64_t expected_length,
                      const std::string& permissions_of, const std::string& shown) {
@@ -135,7 +137,7 @@ Status AtomicReplacement::Begin(const std::string& target) {
     temp_ = FreshNameBeside(resolved_);
     s = writer_.Create(temp_, io::FileWriter::Mode::kExclusive);
     if (s.ok()) {
-      writer_.StartWritebackEvery(kWritebackStep);
+      writer_.StartWritebackEvery(writeback_step);
       own_file_ = RememberOwnFile(temp_);
       active_ = true;
       return s;

@@ -31,6 +31,10 @@ std::string ResolvedPath(const std::string& path);
 // refuses write access.
 Status CheckWritable(const std::string& path);
 
+// The step in which a replacement's data is handed to the disk while the
+// rest is written (8 MiB; 0 leaves it all to the sync). For measurements.
+void SetReplacementWritebackStep(uint64_t bytes);
+
 // The end of writing a new file that is to be renamed into place: syncs it,
 // checks that it holds exactly `expected_length` bytes, gives it the
 // permissions (and, for root, the owner) of `permissions_of` when that file

@@ -71,9 +71,10 @@ int CopyRange(Handle in, uint64_t* in_offset, Handle out, size_t len, size_t* co
 // position to the new end. Counts as a write for the fault points.
 int Extend(Handle handle, uint64_t length);
 int Sync(Handle handle);
-// Asks the system to start writing the file's data to the disk now, without
-// waiting: a later Sync then has less to wait for. A hint; may do nothing.
-void StartWriteback(Handle handle);
+// Asks the system to start writing `length` bytes of the file's data from
+// `offset` to the disk now, without waiting: a later Sync then has less to
+// wait for. A hint; may do nothing.
+void StartWriteback(Handle handle, uint64_t offset, uint64_t length);
 // Syncs a file that no handle of ours holds open for writing.
 int SyncFile(const std::string& path);
 int Close(Handle handle);

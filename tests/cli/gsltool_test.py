@@ -95,7 +95,7 @@ class SessionTest(GsltoolTest):
         shutil.copy(self.path("c.gob"), self.path("velk.gsl"))
         self.ok("add", "a.gob", "velk.gsl")
         self.ok("add", "b.gob", "velk.gsl")
-        doc = json.loads(self.ok("list", "--json", "velk.gsl"))
+        doc = json.loads(self.ok("list", "--json", "--objects", "velk.gsl"))
         self.assertEqual(doc["library"], "velk.gsl")
         self.assertEqual(doc["fileSize"], os.path.getsize(self.path("velk.gsl")))
         self.assertEqual(
@@ -347,10 +347,17 @@ class ListAndShowTest(GsltoolTest):
                                         (b"00000b.gob", record(b"tower"))]))
 
     def test_list_table(self):
+        # The directory alone unless the objects are asked for.
         self.assertEqual(self.ok("list", "velk.gsl").splitlines(), [
+            "index  name        offset  size  length",
+            "    0  00000a.gob      96    83      83",
+            "    1  00000b.gob     192    43      43"])
+        self.assertEqual(self.ok("list", "--objects", "velk.gsl").splitlines(), [
             "index  name        offset  size  length  objects",
             "    0  00000a.gob      96    83      83        2",
             "    1  00000b.gob     192    43      43        1"])
+        doc = json.loads(self.ok("list", "--json", "velk.gsl"))
+        self.assertNotIn("objects", doc["gobs"][0])
 
     def test_list_json_of_odd_names_and_records(self):
         # A name that is not UTF-8, an empty block and a block whose records
@@ -358,7 +365,7 @@ class ListAndShowTest(GsltoolTest):
         lib = library([(b"0000\xe9.gob", MAST), (b"00000b.gob", b""),
                        (b"00000c.gob", MAST + b"\0\0" + MAST), (b"00000d.gob", MAST + MAST[:20])])
         self.write("odd.gsl", lib)
-        doc = json.loads(self.ok("list", "--json", "odd.gsl"))
+        doc = json.loads(self.ok("list", "--json", "--objects", "odd.gsl"))
         self.assertEqual([g["objects"] for g in doc["gobs"]], [1, 0, 1, 1])
         self.assertEqual(doc["gobs"][0]["name"], "0000\ufffd.gob")
         self.assertIn("0000\\xe9.gob", self.ok("list", "odd.gsl"))
@@ -427,9 +434,9 @@ class LayoutsTest(GsltoolTest):
         self.ok("gob2lay", "a.gob", "back.lay")
         self.assertEqual(self.noted("lays2gob", "a.lay", "b.lay", "ab.gob"),
                          ["gsltool: lays2gob: a.lay and b.lay: 1e0630.gob"])
-        self.assertEqual(json.loads(self.ok("list", "--json", "ab.gob"))["gobs"][0]["objects"], 3)
+        self.assertEqual(json.loads(self.ok("list", "--json", "--objects", "ab.gob"))["gobs"][0]["objects"], 3)
         self.ok("merge-gobs", "merged.gob", "a.gob", "ab.gob")
-        self.assertEqual(json.loads(self.ok("list", "--json", "merged.gob"))["gobs"][0]["objects"], 5)
+        self.assertEqual(json.loads(self.ok("list", "--json", "--objects", "merged.gob"))["gobs"][0]["objects"], 5)
         self.ok("merge-layouts", "a.lay", "b.lay", "ab.lay")
         self.ok("lay2mis", "a.lay", "a.mis", "Airfield check")
         self.assertIn(b"title=Airfield check", self.read("a.mis"))

@@ -3,7 +3,10 @@
 //   - a container the check finds sound is one the operations read, and
 //     every removal from it and an insertion into it are accepted;
 //   - the one-pass batches' replay of an edit and the single step agree:
-//     both refuse it, or both write the same bytes, as long as the plan says.
+//     both refuse it, or both write the same bytes, as long as the plan says;
+//   - over a run of removals and insertions, the ordered model agrees with
+//     that replay wherever it follows: it never makes an edit the replay
+//     refuses, and it writes the same bytes.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "container/library_rewrite.h"
 #include "fuzz_support.h"
 #include "ops/library_check.h"
+#include "ops/ordered_library.h"
 #include "ops/virtual_library.h"
 #include "platform/byte_stream.h"
 
@@ -52,7 +56,8 @@ std::vector<uint8_t> Written(const RewritePlan& plan) {
   return bytes;
 }
 
-std::vector<uint8_t> Written(const VirtualLibrary& library, const std::vector<io::FileReader*>& files) {
+template <class Library>
+std::vector<uint8_t> Written(const Library& library, const std::vector<io::FileReader*>& files) {
   std::vector<uint8_t> bytes;
   io::FileWriter out;
   out.CreateInMemory("one-pass.gsl", &bytes);
@@ -108,6 +113,41 @@ void Insertion(io::FileReader& file, const gsl::Directory& dir, bool sound) {
   if (inserted) Compare(RewritePlan{edited, edit, file, &gob}, sound, replayed, library, {&file, &gob});
 }
 
+// The removals of Removals() one after the other, the insertion, and the
+// removal of the inserted gob, on both models of a library.
+void EditRun(io::FileReader& file, const gsl::Directory& dir) {
+  OrderedLibrary ordered;
+  if (!ordered.Load(dir, 0, file.size())) return;
+  VirtualLibrary exact;
+  exact.Load(dir, 0, file.size());
+  io::FileReader gob;
+  gob.OpenMemory("inserted.gob", InsertedGob().data(), InsertedGob().size());
+  gsl::GslHeader header;
+  gsl::GslDirEntry entry;
+  Expect(gsl::ReadGobEntry(gob, &header, &entry).ok(), "the inserted gob does not read");
+  const std::vector<Piece> block = FilePieces(1, gob.size(), gsl::kGobDataOffset, entry.dataSize);
+
+  const size_t n = dir.entries.size(), tries = std::min(n, kRemovals);
+  for (size_t i = 0; i < tries + 2; ++i) {
+    const bool insert = i == tries;
+    const std::string name(i < tries ? dir.entries[i * n / tries].Name() : entry.Name());
+    bool exact_done = false, ordered_done = false;
+    const bool exact_ok = insert ? exact.Insert(entry, block, &exact_done)
+                                 : exact.Remove(name, &exact_done);
+    if (!(insert ? ordered.Insert(entry, block, &ordered_done)
+                 : ordered.Remove(name, &ordered_done))) {
+      return;  // the ordered model leaves the rest to the exact one
+    }
+    Expect(exact_ok, "the ordered model makes an edit the single step refuses");
+    Expect(exact_done == ordered_done, "the ordered model and the replay disagree on a name");
+    Expect(exact.length() == ordered.length(), "the ordered model and the replay differ in length");
+  }
+  if (exact.length() <= kLargestWritten) {
+    Expect(Written(exact, {&file, &gob}) == Written(ordered, {&file, &gob}),
+           "the ordered model and the replay write different bytes");
+  }
+}
+
 }  // namespace
 }  // namespace kestav::fuzz
 
@@ -124,5 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read.ok()) return 0;
   fuzz::Removals(file, dir, check.sound());
   fuzz::Insertion(file, dir, check.sound());
+  fuzz::EditRun(file, dir);
   return 0;
 }

@@ -1,6 +1,8 @@
 // The one-pass batches against the step-by-step composition, on random small
 // libraries: every result and every byte must agree.
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,38 @@ Bytes RandomLibrary(std::mt19937& rng, int max_entries) {
     default: break;
   }
   return lib;
+}
+
+// A library of `n` gobs laid out as the system lays them out (names from a
+// range of `names`, blocks on multiples of 32 in random order); with
+// `disorder` its directory is shuffled and some names appear twice.
+Bytes LargerLibrary(std::mt19937& rng, size_t n, uint32_t names, bool disorder) {
+  std::set<uint32_t> numbers;
+  while (numbers.size() < n) numbers.insert(static_cast<uint32_t>(rng() % names));
+  std::vector<Block> blocks;
+  for (uint32_t number : numbers) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06x.gob", number);
+    const uint32_t size = static_cast<uint32_t>(rng() % 120);
+    blocks.push_back({name, size, size, testing::Pattern(size, static_cast<uint8_t>(number))});
+  }
+  if (disorder) {
+    for (size_t i = 0; i < n / 10; ++i) blocks[rng() % n].name = blocks[rng() % n].name;
+    std::shuffle(blocks.begin(), blocks.end(), rng);
+  }
+  std::vector<size_t> data_order(n);
+  for (size_t i = 0; i < n; ++i) data_order[i] = i;
+  std::shuffle(data_order.begin(), data_order.end(), rng);
+  const size_t start = 24 + 32 * n;
+  Bytes data(8, 0);
+  std::vector<testing::RawEntry> entries(n);
+  for (size_t k : data_order) {
+    data.resize(((start + data.size() + 31) & ~size_t{31}) - start, 0);
+    entries[k] = {static_cast<uint32_t>(start + data.size()), blocks[k].size, blocks[k].length,
+                  blocks[k].name};
+    data.insert(data.end(), blocks[k].bytes.begin(), blocks[k].bytes.end());
+  }
+  return testing::RawContainer(entries, data);
 }
 
 std::string RandomList(std::mt19937& rng) {
@@ -174,6 +208,39 @@ TEST_F(BatchDifferentialTest, MergeAndSplitAgreeWithTheStepByStepPath) {
   // The one-pass path must carry the comparison, not the fallback.
   EXPECT_GT(handled_merge, 300);
   EXPECT_GT(handled_split, 300);
+}
+
+// Hundreds of gobs, where the ordered replay and the exact one differ in
+// cost: sorted directories take the first, shuffled ones with repeated
+// names the second, and both must agree with the single steps.
+TEST_F(BatchDifferentialTest, LargerBatchesAgreeWithTheStepByStepPath) {
+  std::mt19937 rng(2222);
+  for (int round = 0; round < 6; ++round) {
+    const bool disorder = round % 3 == 2;
+    std::map<std::string, Bytes> files = {
+        {"target.gsl", LargerLibrary(rng, 300 + rng() % 200, 1000, disorder && round % 2)},
+        {"source.gsl", LargerLibrary(rng, 60 + rng() % 60, 1000, disorder)}};
+    for (bool split : {false, true}) {
+      Lay(files);
+      BatchReport fast, slow;
+      int handled = 0;
+      Compare([&] {
+                return split ? one_pass::Split(In("fast", "source.gsl"), In("fast", "target.gsl"), {}, &fast)
+                             : one_pass::Merge(In("fast", "source.gsl"), In("fast", "target.gsl"), {}, &fast);
+              },
+              [&] {
+                slow = split ? reference::Split(In("slow", "source.gsl"), In("slow", "target.gsl"), {})
+                             : reference::Merge(In("slow", "source.gsl"), In("slow", "target.gsl"), {});
+              },
+              &handled);
+      ASSERT_FALSE(HasFatalFailure()) << "round " << round << (split ? " split" : " merge");
+      ASSERT_EQ(handled, 1) << "round " << round;
+      EXPECT_EQ(fast.count, slow.count);
+      EXPECT_EQ(fast.replaced, slow.replaced);
+      EXPECT_EQ(fast.added, slow.added);
+      EXPECT_EQ(fast.removed, slow.removed);
+    }
+  }
 }
 
 TEST_F(BatchDifferentialTest, GobListsAgreeWithTheStepByStepPath) {

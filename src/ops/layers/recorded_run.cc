@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "ops/layers/block_hash.h"
+#include "ops/ordered_library.h"
+#include "ops/write_replacement.h"
 #include "platform/file_system.h"
 #include "platform/staged_file.h"
 
@@ -160,32 +162,62 @@ Status RecordedRun::KeepBlocks(Plan* plan) {
   return s;
 }
 
-Status RecordedRun::ReplaceLibrary(const Plan& plan) {
-  VirtualLibrary library;
-  library.Load(library_.dir, kLibraryFile, library_.file.size());
-  const Status damaged = NeedsSoundLibrary(library_path_, "it breaks the container format");
+// Replays the plan's edits on a library model. False when the model
+// cannot follow an edit; *present names a gob that an insertion found in
+// place (and the replay stops there).
+template <class Library, class BlockOf>
+bool ReplayEdits(Library& library, const Plan& plan, const BlockOf& block_of, std::string* present) {
   for (const Edit& edit : plan.edits) {
     bool removed = false, inserted = true;
-    if (!library.Remove(edit.name, &removed)) return damaged;
-    if (edit.kind == Edit::Kind::kPutBack) {
-      gsl::GslDirEntry entry;
-      entry.SetName(edit.name);
-      entry.dataSize = edit.version.block.size;
-      entry.dataLength = edit.version.block.length;
-      if (!library.Insert(entry, kept_.Pieces(edit.version, kFirstStoreFile), &inserted)) {
-        return damaged;
-      }
-    } else if (edit.kind == Edit::Kind::kMergeEntry) {
-      const gsl::GslDirEntry& gob = *source_.first.at(edit.name);
-      if (!library.Insert(gob, ExtractedBlock(gob, kSourceFile, source_.file.size()), &inserted)) {
-        return damaged;
-      }
+    if (!library.Remove(edit.name, &removed)) return false;
+    if (edit.kind == Edit::Kind::kRemove) continue;
+    gsl::GslDirEntry entry;
+    const std::vector<Piece> block = block_of(edit, &entry);
+    if (!library.Insert(entry, block, &inserted)) return false;
+    if (!inserted) {
+      *present = edit.name;
+      return true;
     }
-    if (!inserted) return Status(Fault::kGobPresent, library_path_, 0, edit.name);
   }
+  return true;
+}
+
+// The library with the plan's edits, written over it: on the ordered model
+// where it follows the library (every library the system writes), else on
+// the exact one.
+Status RecordedRun::ReplaceLibrary(const Plan& plan) {
+  auto block_of = [this](const Edit& edit, gsl::GslDirEntry* entry) {
+    if (edit.kind == Edit::Kind::kPutBack) {
+      entry->SetName(edit.name);
+      entry->dataSize = edit.version.block.size;
+      entry->dataLength = edit.version.block.length;
+      return kept_.Pieces(edit.version, kFirstStoreFile);
+    }
+    const gsl::GslDirEntry& gob = *source_.first.at(edit.name);
+    *entry = gob;
+    return ExtractedBlock(gob, kSourceFile, source_.file.size());
+  };
   std::vector<io::FileReader*> files = {&library_.file, &source_.file};
   for (io::FileReader* store : kept_.Readers()) files.push_back(store);
-  return WriteReplacement(library_path_, library, files);
+  std::string present;
+  auto write = [&](const auto& library) {
+    if (!present.empty()) return Status(Fault::kGobPresent, library_path_, 0, present);
+    return WriteReplacement(library_path_, library, files);
+  };
+  {
+    OrderedLibrary ordered;
+    if (ordered.Load(library_.dir, kLibraryFile, library_.file.size()) &&
+        ReplayEdits(ordered, plan, block_of, &present)) {
+      return write(ordered);
+    }
+  }
+  present.clear();
+  VirtualLibrary exact;
+  exact.Load(library_.dir, kLibraryFile, library_.file.size());
+  if (!ReplayEdits(exact, plan, block_of, &present)) {
+    return NeedsSoundLibrary(library_path_, "it breaks the container format");
+  }
+  return write(exact);
 }
 
 // The library was not replaced, or not as planned: settle the pending

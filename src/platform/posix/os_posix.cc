@@ -148,8 +148,9 @@ int Sync(Handle handle) {
   return ErrnoOf(::fsync(Fd(handle)));
 }
 
-void StartWriteback(Handle handle) {
-  ::sync_file_range(Fd(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+void StartWriteback(Handle handle, uint64_t offset, uint64_t length) {
+  ::sync_file_range(Fd(handle), static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
 }
 
 int SyncFile(const std::string& path) {

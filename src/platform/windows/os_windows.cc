@@ -236,7 +236,7 @@ int Sync(Handle handle) {
   return Result(FlushFileBuffers(Win(handle)));
 }
 
-void StartWriteback(Handle) {}  // Windows writes back on its own schedule
+void StartWriteback(Handle, uint64_t, uint64_t) {}  // Windows writes back on its own schedule
 
 int SyncFile(const std::string& path) {
   if (int err = FaultFor(Call::kSync, path.c_str())) return err;
