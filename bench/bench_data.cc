@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -145,6 +147,24 @@ void DropFromCache(const std::string& path) {
   if (fd < 0) return;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+}
+
+void Settle(const std::vector<std::string>& inputs) {
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::sync();
+  std::error_code error;
+  for (const auto& entry : stdfs::recursive_directory_iterator(Root(), error)) {
+    if (entry.is_regular_file(error)) DropFromCache(entry.path().string());
+  }
+  std::vector<char> buffer(1 << 20);
+  for (const std::string& path : inputs) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) std::abort();
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
 }
 
 void ReadDirectoryOf(const std::string& path) {

@@ -3,7 +3,8 @@
 // new record of layers, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
-// step after a sync so that none inherits another's dirty pages. Counters:
+// step from a settled machine (Settle, bench_data.h): no writeback pending,
+// and only what the step reads in the page cache. Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -40,8 +41,9 @@ using kestav::bench::DataSet;
 
 constexpr int kRuns = 5;
 
-double Seconds(const std::function<void()>& step) {
-  ::sync();  // no step inherits the dirty pages of the one before
+// The time of a step that reads `inputs`, from a settled machine (Settle).
+double Seconds(const std::vector<std::string>& inputs, const std::function<void()>& step) {
+  kestav::bench::Settle(inputs);
   const auto t0 = std::chrono::steady_clock::now();
   step();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -103,16 +105,34 @@ void Least(Op op, const DataSet& d) {
   CopyIntoNewFile(result, d.work + ".least");
 }
 
+// What the operation and its least writes read.
+std::vector<std::string> Inputs(Op op, const DataSet& d) {
+  switch (op) {
+    case kAddGob: return {d.work, d.gob};
+    case kRemGob: return {d.work};
+    default: return {d.work, d.source};
+  }
+}
+
+std::vector<std::string> LeastInputs(Op op, const DataSet& d) {
+  switch (op) {
+    case kMerge: return {d.merged};
+    case kSplit: return {d.split};
+    case kRecordedAdd: return {d.merged, d.library};
+    default: return {d.library};
+  }
+}
+
 // Args: the size in MiB, and the writeback step of a replacement in MiB
 // (8 in the table; 0 leaves all of it to the fsync).
 void BM_Operation(benchmark::State& state, Op op) {
   const DataSet& d = Data(static_cast<int>(state.range(0)));
   kestav::fs::SetReplacementWritebackStep(static_cast<uint64_t>(state.range(1)) << 20);
   for (auto _ : state) {
-    const double copy = Seconds([&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
-    const double least = Seconds([&] { Least(op, d); });
+    const double copy = Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
+    const double least = Seconds(LeastInputs(op, d), [&] { Least(op, d); });
     Setup(op, d);
-    const double seconds = Seconds([&] { Run(op, d); });
+    const double seconds = Seconds(Inputs(op, d), [&] { Run(op, d); });
     state.SetIterationTime(seconds);
     state.counters["copy_s"] = copy;
     state.counters["least_s"] = least;
