@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,15 +181,30 @@ void BM_Tool(benchmark::State& state, const char* verb) {
   }
 }
 
-// The peak resident memory of an operation, run once in a fresh process.
+// The high-water mark of this process's resident memory (VmHWM), in KiB. A
+// child's ru_maxrss would count the pages of the benchmark it was forked from.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The peak resident memory of an operation, run once in a fresh process
+// that writes its VmHWM into a file.
 void BM_PeakMemory(benchmark::State& state, Op op) {
   const int mib = static_cast<int>(state.range(0));
   const DataSet& d = Data(mib);
+  const std::string out = d.work + ".peak";
   for (auto _ : state) {
     Setup(op, d);
-    const rusage u = RunChild({"/proc/self/exe", "--run-once", kOpNames[op], std::to_string(mib)});
+    RunChild({"/proc/self/exe", "--run-once", kOpNames[op], std::to_string(mib), out});
+    std::ifstream peak(out);
+    long kib = -1;
+    peak >> kib;
     state.SetIterationTime(1);
-    state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024;
+    state.counters["peak_rss_mib"] = static_cast<double>(kib) / 1024;
   }
 }
 
@@ -217,7 +233,7 @@ void Register() {
   for (Op op : kAllOps) {
     benchmark::RegisterBenchmark((std::string("BM_peak_memory_") + kOpNames[op]).c_str(),
                                  BM_PeakMemory, op)
-        ->Arg(1024)->UseManualTime()->Iterations(1);
+        ->Arg(64)->Arg(1024)->UseManualTime()->Iterations(1);
   }
 }
 
@@ -228,11 +244,12 @@ int main(int argc, char** argv) {
     for (int mib : kestav::bench::kSizesMiB) Data(mib);
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--run-once") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--run-once") == 0) {
     const DataSet& d = Data(std::stoi(argv[3]));
     for (Op op : kAllOps) {
       if (std::strcmp(argv[2], kOpNames[op]) == 0) Run(op, d);
     }
+    std::ofstream(argv[4]) << PeakKiB() << "\n";
     return 0;
   }
   Register();
