@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_data.h"
@@ -126,19 +128,34 @@ std::vector<std::string> LeastInputs(Op op, const DataSet& d) {
 
 // Args: the size in MiB, and the writeback step of a replacement in MiB
 // (8 in the table; 0 leaves all of it to the fsync).
+struct Times {
+  double copy, least, op;
+};
+
+Times Measure(Op op, const DataSet& d) {
+  Times t;
+  t.copy = Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
+  t.least = Seconds(LeastInputs(op, d), [&] { Least(op, d); });
+  Setup(op, d);
+  t.op = Seconds(Inputs(op, d), [&] { Run(op, d); });
+  return t;
+}
+
 void BM_Operation(benchmark::State& state, Op op) {
   const DataSet& d = Data(static_cast<int>(state.range(0)));
   kestav::fs::SetReplacementWritebackStep(static_cast<uint64_t>(state.range(1)) << 20);
+  // The first run of each cell is not counted: it pays for what making the
+  // data or the cell before left behind (a 64 MiB merge once took 5.6 times
+  // the least writes there, and 0.8 times in its other runs).
+  static std::set<std::tuple<Op, int64_t, int64_t>> warmed;
+  if (warmed.emplace(op, state.range(0), state.range(1)).second) Measure(op, d);
   for (auto _ : state) {
-    const double copy = Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
-    const double least = Seconds(LeastInputs(op, d), [&] { Least(op, d); });
-    Setup(op, d);
-    const double seconds = Seconds(Inputs(op, d), [&] { Run(op, d); });
-    state.SetIterationTime(seconds);
-    state.counters["copy_s"] = copy;
-    state.counters["least_s"] = least;
-    state.counters["x_copy"] = seconds / copy;
-    state.counters["x_least"] = seconds / least;
+    const Times t = Measure(op, d);
+    state.SetIterationTime(t.op);
+    state.counters["copy_s"] = t.copy;
+    state.counters["least_s"] = t.least;
+    state.counters["x_copy"] = t.op / t.copy;
+    state.counters["x_least"] = t.op / t.least;
   }
   kestav::fs::SetReplacementWritebackStep(8 << 20);
 }
