@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -47,8 +49,10 @@ bool HasLength(const std::string& path, uint64_t length) {
   return stdfs::file_size(path, ec) == length && !ec;
 }
 
-// A library of the given gob numbers, each block kGobBytes of its own bytes,
-// laid out as the system lays out a library it grew gob by gob.
+// A library of the given gob numbers, each block kGobBytes of its own bytes
+// (its number and salt first, so that no two blocks are alike: a record of
+// layers keeps each block once), laid out as the system lays out a library
+// it grew gob by gob.
 void WriteLibrary(const std::string& path, const std::vector<uint32_t>& numbers, uint8_t salt) {
   if (HasLength(path, LibraryBytes(numbers.size()))) return;  // made before
   const uint32_t n = static_cast<uint32_t>(numbers.size());
@@ -73,6 +77,8 @@ void WriteLibrary(const std::string& path, const std::vector<uint32_t>& numbers,
     for (uint32_t k = 0; k < kGobBytes; ++k) {
       block[k] = static_cast<uint8_t>(numbers[i] * 31 + k + salt);
     }
+    for (int b = 0; b < 4; ++b) block[b] = static_cast<uint8_t>(numbers[i] >> (8 * b));
+    block[4] = salt;
     out.Write(block);
   }
   if (!out.Close().ok()) std::abort();
@@ -90,7 +96,7 @@ DataSet MakeDataSet(int mib) {
   DataSet d;
   d.mib = mib;
   d.gobs = static_cast<uint32_t>(mib) * 32;
-  const std::string dir = Root() + "/" + std::to_string(mib);
+  const std::string dir = Root() + "/" + std::to_string(mib) + "mib";
   stdfs::create_directories(dir);
   d.library = dir + "/velk.gsl";
   d.source = dir + "/custom.gsl";
@@ -145,6 +151,24 @@ void DropFromCache(const std::string& path) {
   if (fd < 0) return;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+}
+
+void Settle(const std::vector<std::string>& inputs) {
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::sync();
+  std::error_code error;
+  for (const auto& entry : stdfs::recursive_directory_iterator(Root(), error)) {
+    if (entry.is_regular_file(error)) DropFromCache(entry.path().string());
+  }
+  std::vector<char> buffer(1 << 20);
+  for (const std::string& path : inputs) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) std::abort();
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
 }
 
 void ReadDirectoryOf(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestav::bench {
 
@@ -40,6 +41,13 @@ void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync =
                      uint64_t length = UINT64_MAX);
 // Asks the system to drop the file's pages from its cache.
 void DropFromCache(const std::string& path);
+// Brings the machine to the same state before every timed step: nothing
+// left to write (synced, and a pause for the disk to finish the discards
+// that freed files leave on a file system mounted with `discard`), no file
+// of the benchmark's data in the page cache but `inputs`, which are read
+// whole. Without it a step pays for the writeback and the page reclaim of
+// the steps before it: 1 GiB splits took 0.6 s alone and 1.8 s in the table.
+void Settle(const std::vector<std::string>& inputs);
 // Reads the header and directory of a library, so that they are cached.
 void ReadDirectoryOf(const std::string& path);
 

@@ -67,7 +67,7 @@ def main():
     doc = run(bench, extra)
     load_after = load()
     table = aggregates(doc)
-    single = {b["run_name"].split("/")[0]: b for b in doc["benchmarks"]
+    single = {"/".join(b["run_name"].split("/")[:2]): b for b in doc["benchmarks"]
               if b.get("run_type") == "iteration" and b["run_name"].startswith("BM_peak_memory")}
 
     print(f"Taken {started}; load average {load_before} before, {load_after} after; "
@@ -91,9 +91,10 @@ def main():
         cells = [cell(table.get((f"BM_{verb}", (mib,))), "cpu_s", 3, " s") for mib in SIZES]
         print(f"| `gsltool {verb}`, directory cached | CPU time | " + " | ".join(cells) + " |")
 
-    print("\nPeak resident memory at 1 GiB, in a fresh process: " + ", ".join(
-        f"{op} {single[f'BM_peak_memory_{op}']['peak_rss_mib']:.1f} MiB"
-        for op, _ in OPS if f"BM_peak_memory_{op}" in single) + ".")
+    print("\nPeak resident memory (VmHWM) in a fresh process, at 64 MiB and 1 GiB: " + ", ".join(
+        f"{op} " + " and ".join(f"{single[f'BM_peak_memory_{op}/{mib}']['peak_rss_mib']:.1f}"
+                                 for mib in (64, 1024)) + " MiB"
+        for op, _ in OPS if f"BM_peak_memory_{op}/1024" in single) + ".")
 
     print("\nThe writeback on the way (8 MiB steps) against leaving it all to the fsync, "
           "× least writes:\n")

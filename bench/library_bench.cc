@@ -3,7 +3,8 @@
 // new record of layers, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
-// step after a sync so that none inherits another's dirty pages. Counters:
+// step from a settled machine (Settle, bench_data.h): no writeback pending,
+// and only what the step reads in the page cache. Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -19,8 +20,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_data.h"
@@ -40,8 +44,9 @@ using kestav::bench::DataSet;
 
 constexpr int kRuns = 5;
 
-double Seconds(const std::function<void()>& step) {
-  ::sync();  // no step inherits the dirty pages of the one before
+// The time of a step that reads `inputs`, from a settled machine (Settle).
+double Seconds(const std::vector<std::string>& inputs, const std::function<void()>& step) {
+  kestav::bench::Settle(inputs);
   const auto t0 = std::chrono::steady_clock::now();
   step();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -103,21 +108,54 @@ void Least(Op op, const DataSet& d) {
   CopyIntoNewFile(result, d.work + ".least");
 }
 
+// What the operation and its least writes read.
+std::vector<std::string> Inputs(Op op, const DataSet& d) {
+  switch (op) {
+    case kAddGob: return {d.work, d.gob};
+    case kRemGob: return {d.work};
+    default: return {d.work, d.source};
+  }
+}
+
+std::vector<std::string> LeastInputs(Op op, const DataSet& d) {
+  switch (op) {
+    case kMerge: return {d.merged};
+    case kSplit: return {d.split};
+    case kRecordedAdd: return {d.merged, d.library};
+    default: return {d.library};
+  }
+}
+
 // Args: the size in MiB, and the writeback step of a replacement in MiB
 // (8 in the table; 0 leaves all of it to the fsync).
+struct Times {
+  double copy, least, op;
+};
+
+Times Measure(Op op, const DataSet& d) {
+  Times t;
+  t.copy = Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
+  t.least = Seconds(LeastInputs(op, d), [&] { Least(op, d); });
+  Setup(op, d);
+  t.op = Seconds(Inputs(op, d), [&] { Run(op, d); });
+  return t;
+}
+
 void BM_Operation(benchmark::State& state, Op op) {
   const DataSet& d = Data(static_cast<int>(state.range(0)));
   kestav::fs::SetReplacementWritebackStep(static_cast<uint64_t>(state.range(1)) << 20);
+  // The first run of each cell is not counted: it pays for what making the
+  // data or the cell before left behind (a 64 MiB merge once took 5.6 times
+  // the least writes there, and 0.8 times in its other runs).
+  static std::set<std::tuple<Op, int64_t, int64_t>> warmed;
+  if (warmed.emplace(op, state.range(0), state.range(1)).second) Measure(op, d);
   for (auto _ : state) {
-    const double copy = Seconds([&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
-    const double least = Seconds([&] { Least(op, d); });
-    Setup(op, d);
-    const double seconds = Seconds([&] { Run(op, d); });
-    state.SetIterationTime(seconds);
-    state.counters["copy_s"] = copy;
-    state.counters["least_s"] = least;
-    state.counters["x_copy"] = seconds / copy;
-    state.counters["x_least"] = seconds / least;
+    const Times t = Measure(op, d);
+    state.SetIterationTime(t.op);
+    state.counters["copy_s"] = t.copy;
+    state.counters["least_s"] = t.least;
+    state.counters["x_copy"] = t.op / t.copy;
+    state.counters["x_least"] = t.op / t.least;
   }
   kestav::fs::SetReplacementWritebackStep(8 << 20);
 }
@@ -160,15 +198,30 @@ void BM_Tool(benchmark::State& state, const char* verb) {
   }
 }
 
-// The peak resident memory of an operation, run once in a fresh process.
+// The high-water mark of this process's resident memory (VmHWM), in KiB. A
+// child's ru_maxrss would count the pages of the benchmark it was forked from.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The peak resident memory of an operation, run once in a fresh process
+// that writes its VmHWM into a file.
 void BM_PeakMemory(benchmark::State& state, Op op) {
   const int mib = static_cast<int>(state.range(0));
   const DataSet& d = Data(mib);
+  const std::string out = d.work + ".peak";
   for (auto _ : state) {
     Setup(op, d);
-    const rusage u = RunChild({"/proc/self/exe", "--run-once", kOpNames[op], std::to_string(mib)});
+    RunChild({"/proc/self/exe", "--run-once", kOpNames[op], std::to_string(mib), out});
+    std::ifstream peak(out);
+    long kib = -1;
+    peak >> kib;
     state.SetIterationTime(1);
-    state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024;
+    state.counters["peak_rss_mib"] = static_cast<double>(kib) / 1024;
   }
 }
 
@@ -197,7 +250,7 @@ void Register() {
   for (Op op : kAllOps) {
     benchmark::RegisterBenchmark((std::string("BM_peak_memory_") + kOpNames[op]).c_str(),
                                  BM_PeakMemory, op)
-        ->Arg(1024)->UseManualTime()->Iterations(1);
+        ->Arg(64)->Arg(1024)->UseManualTime()->Iterations(1);
   }
 }
 
@@ -208,11 +261,12 @@ int main(int argc, char** argv) {
     for (int mib : kestav::bench::kSizesMiB) Data(mib);
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--run-once") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--run-once") == 0) {
     const DataSet& d = Data(std::stoi(argv[3]));
     for (Op op : kAllOps) {
       if (std::strcmp(argv[2], kOpNames[op]) == 0) Run(op, d);
     }
+    std::ofstream(argv[4]) << PeakKiB() << "\n";
     return 0;
   }
   Register();

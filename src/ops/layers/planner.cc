@@ -27,13 +27,13 @@ void EraseLayer(std::vector<std::string>* layers, const std::string& file) {
 
 // The top of the stack is another program's version with the incoming
 // bytes, and what lies beneath it can come back.
-bool OwnOutsideVersion(const Stack& stack, const Block& incoming, const Record& record) {
+bool OwnOutsideVersion(const Stack& stack, const Block& incoming, const StoreIndex& stores) {
   if (stack.size() < 2) return false;
   const Version& top = stack.back();
   if (top.origin != Origin::kOutside || top.taken_out || !(top.block == incoming)) return false;
   const Version& beneath = stack[stack.size() - 2];
   const Block back = beneath.origin == Origin::kUnknown ? Block{} : Expected({beneath});
-  return !back.present || !beneath.store.empty() || !record.StoreOf(back).empty();
+  return !back.present || !beneath.store.empty() || !stores.Find(back).empty();
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ Record Plan::PendingRecord(Operation operation, const std::string& file,
 }
 
 Planner::Planner(Record record, LibraryState library)
-    : record_(std::move(record)), start_(library), library_(std::move(library)) {
+    : record_(std::move(record)), stores_(record_), start_(library), library_(std::move(library)) {
   layers_before_ = record_.layers;
 }
 
@@ -119,7 +119,7 @@ Stack& Planner::StackForAdd(const std::string& name, const Block& cur, const Blo
 // that keeps those bytes already, or the store file of this operation.
 void Planner::Keep(Version* under, const std::string& name, const Block& cur) {
   if (!cur.present || under->origin == Origin::kUnknown || !under->store.empty()) return;
-  under->store = record_.StoreOf(cur);
+  under->store = stores_.Find(cur);
   // Only the library's bytes as they are now can be kept.
   if (under->store.empty() && start_[name] == cur) {
     under->store = kThisOperationsStore;
@@ -136,13 +136,13 @@ void Planner::AddName(const std::string& file, const SourceGob& gob) {
   Stack& stack = StackForAdd(name, cur, gob.block);
   library_[name] = gob.block;
   ++(cur.present ? replaced_ : added_);
-  if (OwnOutsideVersion(stack, gob.block, record_)) {
+  if (OwnOutsideVersion(stack, gob.block, stores_)) {
     // Another program put in this very gob (a merge through the exports,
     // say, or before a clean copy seeded the record): it is this layer's
     // own, and what it replaced comes back when the layer goes.
     stack.pop_back();
     Version& beneath = stack.back();
-    if (beneath.store.empty() && beneath.block.present) beneath.store = record_.StoreOf(beneath.block);
+    if (beneath.store.empty() && beneath.block.present) beneath.store = stores_.Find(beneath.block);
     Note(GobNote::Kind::kReplaced, name, file,
          "the gob in place has the same bytes; " + VersionPhrase(beneath) +
              " is kept and comes back when " + file + " is removed",
@@ -199,7 +199,7 @@ bool Planner::PutBackBeneath(const std::string& file, const std::string& name, b
                              const PutBackCheck& check) {
   Stack& stack = record_.stacks.at(name);
   Version& beneath = stack[stack.size() - 2];
-  if (beneath.store.empty()) beneath.store = record_.StoreOf(beneath.block);
+  if (beneath.store.empty()) beneath.store = stores_.Find(beneath.block);
   const Version& mine = stack.back();
   const Block cur = library_[name];
   const bool in_place = mine.taken_out ? !cur.present : cur == mine.block;

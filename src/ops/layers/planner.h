@@ -98,6 +98,7 @@ class Planner {
             std::string text, const std::string& other = {});
 
   Record record_;
+  const StoreIndex stores_;  // the store files of the record as it started
   LibraryState start_;
   LibraryState library_;  // as the edits so far leave it
   std::vector<std::string> layers_before_;

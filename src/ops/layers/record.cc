@@ -49,23 +49,25 @@ std::vector<std::string> Record::NamesOf(const std::string& file) const {
   return names;
 }
 
-std::string Record::StoreOf(const Block& block) const {
-  auto in = [&](const Stack& stack) -> std::string {
-    for (const Version& v : stack) {
-      if (!v.store.empty() && v.store != kThisOperationsStore && v.block == block) return v.store;
-    }
-    return {};
-  };
-  for (const auto& [name, stack] : stacks) {
-    if (std::string found = in(stack); !found.empty()) return found;
+StoreIndex::StoreIndex(const Record& record) {
+  for (const auto& [name, stack] : record.stacks) AddStack(stack);
+  if (!record.pending) return;
+  for (const PendingGob& gob : record.pending->gobs) {
+    if (gob.stack_before) AddStack(*gob.stack_before);
   }
-  if (pending) {
-    for (const PendingGob& gob : pending->gobs) {
-      if (!gob.stack_before) continue;
-      if (std::string found = in(*gob.stack_before); !found.empty()) return found;
-    }
+}
+
+void StoreIndex::AddStack(const Stack& stack) {
+  for (const Version& v : stack) {
+    if (v.store.empty() || v.store == kThisOperationsStore || !v.block.present) continue;
+    stores_.emplace(std::make_tuple(v.block.size, v.block.length, v.block.sha256), v.store);
   }
-  return {};
+}
+
+std::string StoreIndex::Find(const Block& block) const {
+  if (!block.present) return {};
+  auto it = stores_.find(std::make_tuple(block.size, block.length, block.sha256));
+  return it == stores_.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> Record::StoreFiles() const {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/sha256.h"
@@ -99,8 +100,6 @@ struct Record {
   bool HasLayer(const std::string& file) const;
   // The names whose stack holds a version of `file`.
   std::vector<std::string> NamesOf(const std::string& file) const;
-  // A store file that keeps `block`, or empty.
-  std::string StoreOf(const Block& block) const;
   // Every store file that some version refers to, the pending ones included.
   std::vector<std::string> StoreFiles() const;
 };
@@ -108,6 +107,21 @@ struct Record {
 // The store file name a plan uses for the blocks of the operation in hand,
 // replaced by the real name once the file is written.
 inline constexpr char kThisOperationsStore[] = "*";
+
+// Which store file keeps a block, among those that a record (its pending
+// operation included) refers to: looked up in log n, for runs that look up
+// a block for every gob. Made from the record as an operation starts; a store
+// file it names stays on disk until the operation's record is saved.
+class StoreIndex {
+ public:
+  explicit StoreIndex(const Record& record);
+  // A store file that keeps `block`, or empty.
+  std::string Find(const Block& block) const;
+
+ private:
+  std::map<std::tuple<uint32_t, uint32_t, hash::Digest>, std::string> stores_;
+  void AddStack(const Stack& stack);
+};
 
 // Two spellings of a custom library's file name that mean one file: the
 // same bytes, or on Windows the same letters in any case.

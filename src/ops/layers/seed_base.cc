@@ -28,7 +28,7 @@ Status CleanVersion(OpenedContainer& clean, const std::string& name, CleanGob* o
 // The clean copy's version becomes the base of a name's stack; one that
 // no store file keeps yet goes to `keep`, read from the clean copy.
 Status SeedName(const std::string& name, const Block& held, OpenedContainer& clean,
-                Record* seeded, const Record& record, std::vector<StoreItem>* keep) {
+                Record* seeded, const StoreIndex& stores, std::vector<StoreItem>* keep) {
   CleanGob gob;
   Status s = CleanVersion(clean, name, &gob);
   if (!s.ok()) return Status(s.fault(), clean.file.path(), s.error_number(), s.detail());
@@ -42,7 +42,7 @@ Status SeedName(const std::string& name, const Block& held, OpenedContainer& cle
     base.store = it->second.front().store;
   }
   if (base.block.present && base.store.empty()) {
-    base.store = record.StoreOf(base.block);
+    base.store = stores.Find(base.block);
     if (base.store.empty()) {
       base.store = std::string(kThisOperationsStore);
       keep->push_back({name, base.block, &clean.file, gob.offset});
@@ -62,9 +62,10 @@ Status RecordedRun::SeedFrom(OpenedContainer& clean) {
   LibraryState state;
   Status s = State(names, &state);
   Record seeded = record_;
+  const StoreIndex stores(record_);
   std::vector<StoreItem> keep;
   for (auto name = names.begin(); s.ok() && name != names.end(); ++name) {
-    s = SeedName(*name, state[*name], clean, &seeded, record_, &keep);
+    s = SeedName(*name, state[*name], clean, &seeded, stores, &keep);
   }
   if (s.ok() && !keep.empty()) {
     std::string store;
