@@ -4,6 +4,7 @@
 #include "ops/layers/record_json.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kestav::layers {
 namespace {
@@ -51,6 +52,29 @@ TEST(RecordJsonTest, EverythingComesBackExactly) {
   Record empty, empty_back;
   ASSERT_TRUE(DecodeRecord(EncodeRecord(empty), &empty_back, &why)) << why;
   EXPECT_EQ(empty_back, empty);
+}
+
+// The record is written and read a gob at a time; the text is still the
+// indented dump of its whole document, and a document laid out otherwise
+// (no white space, its members in another order) reads the same.
+TEST(RecordJsonTest, WrittenAndReadAGobAtATime) {
+  using Json = nlohmann::ordered_json;
+  for (const Record& record : {FullRecord(), Record()}) {
+    const std::string text = EncodeRecord(record);
+    const Json doc = Json::parse(text);
+    EXPECT_EQ(text, doc.dump(1) + "\n");
+
+    Json reversed = Json::object();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : doc.items()) keys.push_back(key);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) reversed[*key] = doc[*key];
+    for (const std::string& other : {doc.dump(), reversed.dump(2)}) {
+      Record back;
+      std::string why;
+      ASSERT_TRUE(DecodeRecord(other, &back, &why)) << why << "\n" << other;
+      EXPECT_EQ(back, record);
+    }
+  }
 }
 
 TEST(RecordJsonTest, DamagedRecordsAreRefusedWithTheReason) {

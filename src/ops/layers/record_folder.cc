@@ -40,7 +40,7 @@ Status RecordFolder::Load(Record* record, bool* exists) const {
   if (s.ok()) s = file.ReadAll(&bytes);
   if (!s.ok()) return s;
   std::string why;
-  if (!DecodeRecord(std::string(bytes.begin(), bytes.end()), record, &why)) {
+  if (!DecodeRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), record, &why)) {
     *record = Record();
     return Status(Fault::kNothingDone, RecordPath(), 0,
                   "damaged record of layers: " + why + "; nothing was changed");
@@ -51,12 +51,15 @@ Status RecordFolder::Load(Record* record, bool* exists) const {
 Status RecordFolder::Save(const Record& record) const {
   Status s = fs::MakeDirectory(dir_);
   if (!s.ok()) return s;
-  const std::string text = EncodeRecord(record);
   fs::StagedFile staged;
   s = staged.Begin(dir_);
   if (!s.ok()) return s;
-  staged.writer().Write(text.data(), text.size());
-  return staged.Commit(kRecordFileName, text.size(), library_);
+  uint64_t length = 0;
+  WriteRecord(record, [&](std::string_view piece) {
+    staged.writer().Write(piece.data(), piece.size());
+    length += piece.size();
+  });
+  return staged.Commit(kRecordFileName, length, library_);
 }
 
 void RecordFolder::RemoveUnused(const Record& record) const {

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace kestav::layers {
 
@@ -186,22 +189,86 @@ Json FilesJson(const std::vector<std::string>& files) {
 constexpr std::pair<Operation, const char*> kOperations[] = {
     {Operation::kAdd, "add"}, {Operation::kRemove, "remove"}, {Operation::kSplit, "split"}};
 
-Json PendingJson(const Pending& p) {
-  Json gobs = Json::array();
-  for (const PendingGob& g : p.gobs) {
-    gobs.push_back({{"name", TextOf(g.name)},
-                    {"before", BlockOrNull(g.before)},
-                    {"after", BlockOrNull(g.after)},
-                    {"stack_before", g.stack_before ? StackJson(*g.stack_before) : Json(nullptr)}});
+// ---- writing, one element at a time ------------------------------------------
+
+// The record's text as it is made, handed on a piece at a time.
+struct TextOut {
+  std::string text;
+  const std::function<void(std::string_view)>& put;
+
+  // Hands on what is made once it makes a piece.
+  void Pass() {
+    if (text.size() >= (64 << 10)) Flush();
   }
-  Json object = Json::object();
+  void Flush() {
+    if (!text.empty()) put(text);
+    text.clear();
+  }
+};
+
+// `value` as an indented dump whose first line continues `out` at `level`.
+// Strings hold no raw line breaks, so every break in the dump starts a line.
+void AppendValue(TextOut& out, const Json& value, int level) {
+  for (char c : value.dump(1)) {
+    out.text += c;
+    if (c == '\n') out.text.append(static_cast<size_t>(level), ' ');
+  }
+}
+
+// The items of `range` as an indented array at `level`, each made by
+// `json_of` and dropped once written.
+template <typename Range, typename JsonOf>
+void AppendArray(TextOut& out, const Range& range, int level, JsonOf json_of) {
+  if (std::begin(range) == std::end(range)) {
+    out.text += "[]";
+    return;
+  }
+  const std::string inner(static_cast<size_t>(level + 1), ' ');
+  out.text += "[";
+  const char* separator = "\n";
+  for (const auto& item : range) {
+    out.text += separator;
+    out.text += inner;
+    AppendValue(out, json_of(item), level + 1);
+    out.Pass();
+    separator = ",\n";
+  }
+  out.text += "\n" + std::string(static_cast<size_t>(level), ' ') + "]";
+}
+
+void AppendPending(TextOut& out, const Pending& p) {
+  Json head = Json::object();
   for (const auto& [op, text] : kOperations) {
-    if (op == p.operation) object["operation"] = text;
+    if (op == p.operation) head["operation"] = text;
   }
-  object["library"] = TextOf(p.library_file);
-  object["layers_before"] = FilesJson(p.layers_before);
-  object["gobs"] = std::move(gobs);
-  return object;
+  head["library"] = TextOf(p.library_file);
+  head["layers_before"] = FilesJson(p.layers_before);
+  out.text += "{";
+  for (const auto& [key, value] : head.items()) {
+    out.text += "\n  " + Json(key).dump() + ": ";
+    AppendValue(out, value, 2);
+    out.text += ",";
+  }
+  out.text += "\n  \"gobs\": ";
+  AppendArray(out, p.gobs, 2, [](const PendingGob& g) {
+    return Json{{"name", TextOf(g.name)},
+                {"before", BlockOrNull(g.before)},
+                {"after", BlockOrNull(g.after)},
+                {"stack_before", g.stack_before ? StackJson(*g.stack_before) : Json(nullptr)}};
+  });
+  out.text += "\n }";
+}
+
+// ---- reading, one element at a time --------------------------------------------
+
+PendingGob GetPendingGob(const Json& item) {
+  PendingGob g;
+  g.name = Text(Field(item, "name"), "name");
+  g.before = GetBlockOrNull(Field(item, "before"));
+  g.after = GetBlockOrNull(Field(item, "after"));
+  const Json& stack = Field(item, "stack_before");
+  if (!stack.is_null()) g.stack_before = GetStack(stack, g.name);
+  return g;
 }
 
 Pending GetPending(const Json& object) {
@@ -219,47 +286,106 @@ Pending GetPending(const Json& object) {
   p.layers_before = GetFiles(Field(object, "layers_before"), "layers_before");
   const Json& gobs = Field(object, "gobs");
   if (!gobs.is_array()) throw Damaged("pending gobs are not a list");
-  for (const Json& item : gobs) {
-    PendingGob g;
-    g.name = Text(Field(item, "name"), "name");
-    g.before = GetBlockOrNull(Field(item, "before"));
-    g.after = GetBlockOrNull(Field(item, "after"));
-    const Json& stack = Field(item, "stack_before");
-    if (!stack.is_null()) g.stack_before = GetStack(stack, g.name);
-    p.gobs.push_back(std::move(g));
-  }
+  for (const Json& item : gobs) p.gobs.push_back(GetPendingGob(item));
   return p;
 }
 
-Record GetRecord(const Json& doc) {
-  if (Field(doc, "format") != "kestav layers") throw Damaged("not a record of layers");
-  const Json& version = Field(doc, "version");
-  if (!version.is_number_unsigned()) throw Damaged("version is not a number");
-  if (version.get<uint64_t>() != kRecordVersion) {
-    throw Damaged("version " + version.dump() + ", which this program does not read");
+void AddStack(Record& record, const Json& item) {
+  std::string name = Text(Field(item, "name"), "name");
+  if (name.empty() || name.size() >= 20) throw Damaged("a gob name of " + std::to_string(name.size()) + " bytes");
+  if (record.stacks.count(name)) throw Damaged(name + " is listed twice");
+  Stack stack = GetStack(Field(item, "versions"), name);
+  record.stacks.emplace(std::move(name), std::move(stack));
+}
+
+// Reads the gobs of the record and of its pending operation as the parser
+// finishes each of them, and drops them from the document, so that no more
+// than one gob is held as JSON. The rest of the document is read at the end.
+class RecordReader {
+ public:
+  bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    const auto at = static_cast<size_t>(depth);
+    if (event == Event::key || event == Event::object_start || event == Event::array_start) {
+      if (path_.size() <= at) path_.resize(at + 1);
+      if (event == Event::key) {
+        path_[at].key = parsed.get<std::string>();
+      } else {
+        path_[at].array = event == Event::array_start;
+      }
+      return true;
+    }
+    if (event != Event::object_end || !error_.empty()) return true;
+    try {
+      if (Under(at, {"gobs"})) {
+        AddStack(record_, parsed);
+        return false;
+      }
+      if (Under(at, {"pending", "gobs"})) {
+        pending_gobs_.push_back(GetPendingGob(parsed));
+        return false;
+      }
+    } catch (const Damaged& e) {
+      error_ = e.what();
+    }
+    return true;
   }
-  Record record;
-  record.layers = GetFiles(Field(doc, "layers"), "layers");
-  const Json& gobs = Field(doc, "gobs");
-  if (!gobs.is_array()) throw Damaged("gobs are not a list");
-  for (const Json& item : gobs) {
-    std::string name = Text(Field(item, "name"), "name");
-    if (name.empty() || name.size() >= 20) throw Damaged("a gob name of " + std::to_string(name.size()) + " bytes");
-    if (record.stacks.count(name)) throw Damaged(name + " is listed twice");
-    Stack stack = GetStack(Field(item, "versions"), name);
-    for (const Version& v : stack) {
-      if (v.origin == Origin::kLayer && !record.HasLayer(v.layer) &&
-          !(doc.contains("pending") && !doc["pending"].is_null())) {
-        throw Damaged(name + ": " + v.layer + " is not among the layers");
+
+  // The record, from what is left of the document.
+  Record Finish(const Json& doc) {
+    if (Field(doc, "format") != "kestav layers") throw Damaged("not a record of layers");
+    const Json& version = Field(doc, "version");
+    if (!version.is_number_unsigned()) throw Damaged("version is not a number");
+    if (version.get<uint64_t>() != kRecordVersion) {
+      throw Damaged("version " + version.dump() + ", which this program does not read");
+    }
+    if (!error_.empty()) throw Damaged(error_);
+    record_.layers = GetFiles(Field(doc, "layers"), "layers");
+    const Json& gobs = Field(doc, "gobs");
+    if (!gobs.is_array()) throw Damaged("gobs are not a list");
+    for (const Json& item : gobs) AddStack(record_, item);  // only what is no object is left
+    const bool pending = doc.contains("pending") && !doc["pending"].is_null();
+    if (pending) {
+      record_.pending = GetPending(doc["pending"]);
+      record_.pending->gobs.insert(record_.pending->gobs.begin(),
+                                   std::make_move_iterator(pending_gobs_.begin()),
+                                   std::make_move_iterator(pending_gobs_.end()));
+    } else if (!pending_gobs_.empty()) {
+      throw Damaged("pending gobs without a pending operation");
+    }
+    for (const auto& [name, stack] : record_.stacks) {
+      for (const Version& v : stack) {
+        if (v.origin == Origin::kLayer && !pending && !record_.HasLayer(v.layer)) {
+          throw Damaged(name + ": " + v.layer + " is not among the layers");
+        }
       }
     }
-    record.stacks.emplace(std::move(name), std::move(stack));
+    return std::move(record_);
   }
-  if (doc.contains("pending") && !doc["pending"].is_null()) {
-    record.pending = GetPending(doc["pending"]);
+
+ private:
+  struct Level {
+    std::string key;     // the last key read in the object at this depth
+    bool array = false;  // whether the value at this depth is an array
+  };
+
+  // Whether an object ending at `depth` is an element of the array that
+  // `keys` lead to from the top of the document.
+  bool Under(size_t depth, std::initializer_list<const char*> keys) const {
+    if (depth != keys.size() + 1 || path_.size() < depth || path_[0].array) return false;
+    size_t d = 1;
+    for (const char* key : keys) {
+      if (path_[d].key != key || path_[d].array != (d == keys.size())) return false;
+      ++d;
+    }
+    return true;
   }
-  return record;
-}
+
+  std::vector<Level> path_;
+  Record record_;
+  std::vector<PendingGob> pending_gobs_;
+  std::string error_;  // the first gob that could not be read
+};
 
 }  // namespace
 
@@ -272,27 +398,44 @@ bool IsStoreFileName(std::string_view name) {
   return true;
 }
 
-std::string EncodeRecord(const Record& record) {
-  Json gobs = Json::array();
-  for (const auto& [name, stack] : record.stacks) {
-    gobs.push_back({{"name", TextOf(name)}, {"versions", StackJson(stack)}});
+// The record is written one gob at a time, in the layout of an indented
+// dump of the whole document (one space a level): a record of 16,384 gobs
+// made as one JSON document and one text took 120 MiB.
+void WriteRecord(const Record& record, const std::function<void(std::string_view)>& put) {
+  TextOut out{"{\n \"format\": \"kestav layers\",\n \"version\": " +
+                  std::to_string(kRecordVersion) + ",\n \"layers\": ",
+              put};
+  AppendValue(out, FilesJson(record.layers), 1);
+  out.text += ",\n \"gobs\": ";
+  AppendArray(out, record.stacks, 1, [](const auto& entry) {
+    const auto& [name, stack] = entry;
+    return Json{{"name", TextOf(name)}, {"versions", StackJson(stack)}};
+  });
+  out.text += ",\n \"pending\": ";
+  if (record.pending) {
+    AppendPending(out, *record.pending);
+  } else {
+    out.text += "null";
   }
-  Json doc = {{"format", "kestav layers"},
-              {"version", kRecordVersion},
-              {"layers", FilesJson(record.layers)},
-              {"gobs", std::move(gobs)},
-              {"pending", record.pending ? PendingJson(*record.pending) : Json(nullptr)}};
-  return doc.dump(1) + "\n";
+  out.text += "\n}\n";
+  out.Flush();
+}
+
+std::string EncodeRecord(const Record& record) {
+  std::string text;
+  WriteRecord(record, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 bool DecodeRecord(std::string_view text, Record* out, std::string* why) {
-  const Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+  RecordReader reader;
+  const Json doc = Json::parse(text.begin(), text.end(), std::ref(reader), false);
   if (doc.is_discarded()) {
     *why = "not JSON";
     return false;
   }
   try {
-    *out = GetRecord(doc);
+    *out = reader.Finish(doc);
     return true;
   } catch (const Damaged& e) {
     *why = e.what();

@@ -3,6 +3,7 @@
 // the same number (U+0000 to U+00FF), so that every name comes back exactly.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace kestav::layers {
 
 inline constexpr int kRecordVersion = 1;
 
+// Writes the record's text to `put`, a piece at a time: no more than one gob
+// is held as JSON or text.
+void WriteRecord(const Record& record, const std::function<void(std::string_view)>& put);
+// The whole text at once.
 std::string EncodeRecord(const Record& record);
 
 // False, with what is wrong, for text that is not a record of a version
