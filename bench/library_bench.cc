@@ -4,7 +4,8 @@
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
 // step from a settled machine (Settle, bench_data.h): no writeback pending,
-// and only what the step reads in the page cache. Counters:
+// and only what the step reads in the page cache; a run handles at least
+// 256 MiB of library (kRunMiB). Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -132,13 +133,22 @@ struct Times {
   double copy, least, op;
 };
 
+// A run handles at least kRunMiB of library: below that size it times
+// several steps, each from a settled machine, and takes their mean. A single
+// step at 64 MiB lasts about a tenth of a second, and the disk's own jitter
+// then spread the ratios of five runs over 0.15 or more.
+constexpr int kRunMiB = 256;
+
 Times Measure(Op op, const DataSet& d) {
-  Times t;
-  t.copy = Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
-  t.least = Seconds(LeastInputs(op, d), [&] { Least(op, d); });
-  Setup(op, d);
-  t.op = Seconds(Inputs(op, d), [&] { Run(op, d); });
-  return t;
+  const int steps = std::max(1, kRunMiB / d.mib);
+  Times t{0, 0, 0};
+  for (int step = 0; step < steps; ++step) {
+    t.copy += Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
+    t.least += Seconds(LeastInputs(op, d), [&] { Least(op, d); });
+    Setup(op, d);
+    t.op += Seconds(Inputs(op, d), [&] { Run(op, d); });
+  }
+  return {t.copy / steps, t.least / steps, t.op / steps};  // the mean step
 }
 
 void BM_Operation(benchmark::State& state, Op op) {
@@ -237,7 +247,7 @@ void Sizes(benchmark::internal::Benchmark* b, bool writeback_rows) {
 
 void Register() {
   for (Op op : kAllOps) {
-    const bool writeback_rows = op == kMerge || op == kAddGob;
+    const bool writeback_rows = op == kMerge || op == kAddGob || op == kRemGob;
     Sizes(benchmark::RegisterBenchmark((std::string("BM_") + kOpNames[op]).c_str(), BM_Operation, op),
           writeback_rows);
   }
