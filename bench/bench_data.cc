@@ -1,6 +1,8 @@
 #include "bench_data.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "container/gsl_format.h"
@@ -153,10 +157,47 @@ void DropFromCache(const std::string& path) {
   ::close(fd);
 }
 
+namespace {
+
+// The time the disk that holds the data has spent on requests (io_ticks, in
+// ms) and the requests in flight, or -1 where the system does not say.
+std::pair<long long, long long> DiskBusy() {
+  static const std::string stat_path = [] {
+    struct stat st {};
+    if (::stat(Root().c_str(), &st) != 0) return std::string();
+    return "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+           std::to_string(minor(st.st_dev)) + "/stat";
+  }();
+  std::ifstream stat(stat_path);
+  long long field[10] = {};
+  for (long long& f : field) {
+    if (!(stat >> f)) return {-1, -1};
+  }
+  return {field[9], field[8]};
+}
+
+// Waits until the disk has been idle for 300 ms (at most 10 s): the discards
+// that a file system mounted with `discard` sends for freed files come after
+// the sync, and a large file's take longer than any fixed pause.
+void WaitForQuietDisk() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto last = DiskBusy();
+  if (last.first < 0) return;
+  for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto now = DiskBusy();
+    quiet = now.first == last.first && now.second == 0 ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
+}  // namespace
+
 void Settle(const std::vector<std::string>& inputs) {
   ::sync();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::sync();
+  WaitForQuietDisk();
   std::error_code error;
   for (const auto& entry : stdfs::recursive_directory_iterator(Root(), error)) {
     if (entry.is_regular_file(error)) DropFromCache(entry.path().string());

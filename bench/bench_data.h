@@ -42,7 +42,7 @@ void CopyIntoNewFile(const std::string& from, const std::string& to, bool sync =
 // Asks the system to drop the file's pages from its cache.
 void DropFromCache(const std::string& path);
 // Brings the machine to the same state before every timed step: nothing
-// left to write (synced, and a pause for the disk to finish the discards
+// left to write (synced, and the disk idle for 300 ms, past the discards
 // that freed files leave on a file system mounted with `discard`), no file
 // of the benchmark's data in the page cache but `inputs`, which are read
 // whole. Without it a step pays for the writeback and the page reclaim of

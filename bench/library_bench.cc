@@ -4,8 +4,8 @@
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
 // step from a settled machine (Settle, bench_data.h): no writeback pending,
-// and only what the step reads in the page cache; a run handles at least
-// 256 MiB of library (kRunMiB). Counters:
+// and only what the step reads in the page cache; a run is the mean of at
+// least two steps and handles at least 256 MiB of library. Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -133,14 +133,15 @@ struct Times {
   double copy, least, op;
 };
 
-// A run handles at least kRunMiB of library: below that size it times
-// several steps, each from a settled machine, and takes their mean. A single
-// step at 64 MiB lasts about a tenth of a second, and the disk's own jitter
-// then spread the ratios of five runs over 0.15 or more.
+// A run is the mean of at least two steps, each from a settled machine, and
+// handles at least kRunMiB of library (four steps at 64 MiB). A single step
+// at 64 MiB lasts about a tenth of a second, and the disk's own jitter then
+// spread the ratios of five runs over 0.15 or more; at 1 GiB one slow step
+// in five spread a merge's ratio to the copy over 0.24.
 constexpr int kRunMiB = 256;
 
 Times Measure(Op op, const DataSet& d) {
-  const int steps = std::max(1, kRunMiB / d.mib);
+  const int steps = std::max(2, kRunMiB / d.mib);
   Times t{0, 0, 0};
   for (int step = 0; step < steps; ++step) {
     t.copy += Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
