@@ -40,7 +40,8 @@ Status RecordFolder::Load(Record* record, bool* exists) const {
   if (s.ok()) s = file.ReadAll(&bytes);
   if (!s.ok()) return s;
   std::string why;
-  if (!DecodeRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), record, &why)) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!DecodeRecord(text, record, &why)) {
     *record = Record();
     return Status(Fault::kNothingDone, RecordPath(), 0,
                   "damaged record of layers: " + why + "; nothing was changed");

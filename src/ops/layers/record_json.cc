@@ -292,7 +292,9 @@ Pending GetPending(const Json& object) {
 
 void AddStack(Record& record, const Json& item) {
   std::string name = Text(Field(item, "name"), "name");
-  if (name.empty() || name.size() >= 20) throw Damaged("a gob name of " + std::to_string(name.size()) + " bytes");
+  if (name.empty() || name.size() >= 20) {
+    throw Damaged("a gob name of " + std::to_string(name.size()) + " bytes");
+  }
   if (record.stacks.count(name)) throw Damaged(name + " is listed twice");
   Stack stack = GetStack(Field(item, "versions"), name);
   record.stacks.emplace(std::move(name), std::move(stack));
