@@ -106,6 +106,47 @@ def main():
                 continue
             cells = [cell(table.get((f"BM_{op}", (mib, step))), "x_least") for mib in (64, 1024)]
             print(f"| {title} | {'8 MiB' if step else 'none'} | " + " | ".join(cells) + " |")
+    print_targets(table)
+
+
+def spread(stats, field):
+    return stats["max"][field] - stats["min"][field]
+
+
+def targets(table):
+    """The issue's targets: (what, median, limit, margin, spread); a target is
+    met when its margin is larger than the spread of its runs."""
+    rows = []
+    for op in ("merge", "split", "add", "remove"):
+        limit = 1.3 if op in ("merge", "split") else 1.2
+        for mib in SIZES:
+            stats = table.get((f"BM_{op}", (mib, 8)))
+            if stats:
+                med = stats["median"]["x_least"]
+                rows.append((f"{op} {size_name(mib)} × least writes", med, limit, limit - med,
+                             spread(stats, "x_least")))
+        small, large = table.get((f"BM_{op}", (64, 8))), table.get((f"BM_{op}", (1024, 8)))
+        if op in ("merge", "split") and small and large:
+            limit = 1.1 * small["median"]["x_copy"]
+            med = large["median"]["x_copy"]
+            rows.append((f"{op} × copy at 1 GiB against 1.1 × at 64 MiB", med, limit, limit - med,
+                         max(spread(large, "x_copy"), 1.1 * spread(small, "x_copy"))))
+    for verb in ("list", "check"):
+        stats = table.get((f"BM_{verb}", (1024,)))
+        if stats:
+            med = stats["median"]["cpu_s"]
+            rows.append((f"gsltool {verb} 1 GiB CPU s", med, 0.1, 0.1 - med, spread(stats, "cpu_s")))
+    return rows
+
+
+def print_targets(table):
+    print("\nAgainst the targets (met when the margin is larger than the spread, max − min; "
+          "for the ratio to the copy, the larger of the two cells' spreads):\n")
+    print("| Target | median | limit | margin | spread | met |")
+    print("|---|---|---|---|---|---|")
+    for what, med, limit, margin, runs in targets(table):
+        print(f"| {what} | {med:.3f} | {limit:.3f} | {margin:.3f} | {runs:.3f} | "
+              f"{'yes' if margin > runs else 'no'} |")
 
 
 if __name__ == "__main__":
