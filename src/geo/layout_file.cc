@@ -76,7 +76,9 @@ const char* NumberEnd(const char* p) {
 }
 
 // A field's number, or a refusal naming the line when it is too large for a
-// double.
+// double. A refused number reads as 0: the line is refused anyway, and the
+// arithmetic after it must not meet an infinity (+inf and -inf in one sum
+// trap where a host program unmasked the invalid operation).
 struct Reading {
   const io::TextReader& in;
   int line;
@@ -84,12 +86,13 @@ struct Reading {
 
   long double Number(const std::string& field, const char* label) {
     const long double value = ParseNumber(field.c_str());
-    if (status.ok() && std::isinf(AsDouble(value))) {
+    if (!std::isinf(AsDouble(value))) return value;
+    if (status.ok()) {
       status = Status(Fault::kBadLayout, in.path(), 0,
                       "line " + std::to_string(line) + ": " + label + " '" + Shortened(field) +
                           "' is too large for a number");
     }
-    return value;
+    return 0.0L;
   }
   // The number after a hemisphere letter; a field too short to have one
   // gives 0.
