@@ -96,16 +96,16 @@ def main():
                                  for mib in (64, 1024)) + " MiB"
         for op, _ in OPS if f"BM_peak_memory_{op}/1024" in single) + ".")
 
-    print("\nThe writeback on the way (8 MiB steps) against leaving it all to the fsync, "
-          "× least writes:\n")
-    print("| Work | step | 64 MiB | 1 GiB |")
-    print("|---|---|---|---|")
-    for op, title in OPS:
-        for step in (8, 0):
-            if (f"BM_{op}", (64, 0)) not in table:
-                continue
-            cells = [cell(table.get((f"BM_{op}", (mib, step))), "x_least") for mib in (64, 1024)]
-            print(f"| {title} | {'8 MiB' if step else 'none'} | " + " | ".join(cells) + " |")
+    writeback = [(op, title) for op, title in OPS if (f"BM_{op}", (64, 0)) in table]
+    if writeback:  # left out with --benchmark_filter=-/0/
+        print("\nThe writeback on the way (8 MiB steps) against leaving it all to the fsync, "
+              "× least writes:\n")
+        print("| Work | step | 64 MiB | 1 GiB |")
+        print("|---|---|---|---|")
+        for op, title in writeback:
+            for step in (8, 0):
+                cells = [cell(table.get((f"BM_{op}", (mib, step))), "x_least") for mib in (64, 1024)]
+                print(f"| {title} | {'8 MiB' if step else 'none'} | " + " | ".join(cells) + " |")
     print_targets(table)
 
 
