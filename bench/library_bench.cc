@@ -3,9 +3,10 @@
 // new record of layers, on default libraries of 64 MiB, 256 MiB and 1 GiB, each
 // beside one copy of that library into a new file with its fsync and beside
 // the least the operation must write, both measured in the same run, every
-// step from a settled machine (Settle, bench_data.h): no writeback pending,
-// and only what the step reads in the page cache; a run is the mean of at
-// least two steps and handles at least 256 MiB of library. Counters:
+// step (and every file of the least writes) from a settled machine (Settle,
+// bench_data.h): no writeback pending, and only what the step reads in the
+// page cache; a run is the mean of at least two steps and handles at least
+// 256 MiB of library. Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -91,39 +92,52 @@ void Run(Op op, const DataSet& d) {
   }
 }
 
+// The least an operation must write, as files each made anew and each timed
+// from its own settled machine; the sum of their times is the least writes.
 // A batch must write the new library once, synced. A single edit writes it
 // three times: the scratch body and the scratch library (not synced), then
-// the new library (synced); each file made anew. A recorded Add also keeps
-// the blocks it replaces (a quarter of the library's gobs), synced.
-void Least(Op op, const DataSet& d) {
+// the new library (synced). A recorded Add also keeps the blocks it replaces
+// (a quarter of the library's gobs), synced.
+//
+// A single edit's three files timed back to back put 3 GiB into the page
+// cache at 1 GiB, two thirds of this machine's dirty limit, and the system
+// then held the last file's writes back for 0.5 to 5 s, by how much the step
+// before had left it to write: those least writes took 1.8 s in one table
+// and 7.4 s in the next. Timed apart, each file is steady.
+struct Part {
+  std::vector<std::string> inputs;
+  std::function<void()> write;
+};
+
+std::vector<Part> LeastParts(Op op, const DataSet& d) {
   const std::string& result = op == kMerge || op == kRecordedAdd ? d.merged
                               : op == kSplit                     ? d.split
                                                                  : d.library;
+  std::vector<Part> parts;
   if (op == kRecordedAdd) {
-    CopyIntoNewFile(d.library, d.work + ".least-store", true, uint64_t{d.gobs / 4} * kestav::bench::kGobBytes);
+    parts.push_back({{d.merged, d.library}, [&d] {
+                       CopyIntoNewFile(d.library, d.work + ".least-store", true,
+                                       uint64_t{d.gobs / 4} * kestav::bench::kGobBytes);
+                       CopyIntoNewFile(d.merged, d.work + ".least");
+                     }});
+    return parts;
   }
   if (op == kAddGob || op == kRemGob) {
-    CopyIntoNewFile(result, d.temp + "/least0.hed", false);
-    CopyIntoNewFile(result, d.temp + "/least0.gsl", false);
+    for (const char* scratch : {"/least0.hed", "/least0.gsl"}) {
+      const std::string to = d.temp + scratch;
+      parts.push_back({{result}, [&result, to] { CopyIntoNewFile(result, to, false); }});
+    }
   }
-  CopyIntoNewFile(result, d.work + ".least");
+  parts.push_back({{result}, [&d, &result] { CopyIntoNewFile(result, d.work + ".least"); }});
+  return parts;
 }
 
-// What the operation and its least writes read.
+// What the operation reads.
 std::vector<std::string> Inputs(Op op, const DataSet& d) {
   switch (op) {
     case kAddGob: return {d.work, d.gob};
     case kRemGob: return {d.work};
     default: return {d.work, d.source};
-  }
-}
-
-std::vector<std::string> LeastInputs(Op op, const DataSet& d) {
-  switch (op) {
-    case kMerge: return {d.merged};
-    case kSplit: return {d.split};
-    case kRecordedAdd: return {d.merged, d.library};
-    default: return {d.library};
   }
 }
 
@@ -134,18 +148,19 @@ struct Times {
 };
 
 // A run is the mean of at least two steps, each from a settled machine, and
-// handles at least kRunMiB of library (four steps at 64 MiB). A single step
-// at 64 MiB lasts about a tenth of a second, and the disk's own jitter then
-// spread the ratios of five runs over 0.15 or more; at 1 GiB one slow step
-// in five spread a merge's ratio to the copy over 0.24.
+// handles at least kRunMiB of library (four steps at 64 MiB); at 1 GiB it
+// takes four. A single step at 64 MiB lasts about a tenth of a second, and
+// the disk's own jitter then spread the ratios of five runs over 0.15 or
+// more; at 1 GiB one slow copy in five, a quarter of a second more, spread
+// a merge's ratio to the copy over 0.24 when a run was two steps.
 constexpr int kRunMiB = 256;
 
 Times Measure(Op op, const DataSet& d) {
-  const int steps = std::max(2, kRunMiB / d.mib);
+  const int steps = std::max({2, kRunMiB / d.mib, d.mib / 256});
   Times t{0, 0, 0};
   for (int step = 0; step < steps; ++step) {
     t.copy += Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
-    t.least += Seconds(LeastInputs(op, d), [&] { Least(op, d); });
+    for (const Part& part : LeastParts(op, d)) t.least += Seconds(part.inputs, part.write);
     Setup(op, d);
     t.op += Seconds(Inputs(op, d), [&] { Run(op, d); });
   }
