@@ -5,8 +5,8 @@
 // the least the operation must write, both measured in the same run, every
 // step (and every file of the least writes) from a settled machine (Settle,
 // bench_data.h): no writeback pending, and only what the step reads in the
-// page cache; a run is the mean of at least two steps and handles at least
-// 256 MiB of library. Counters:
+// page cache; a run is the mean of at least four steps and handles at least
+// 1 GiB of library. Counters:
 // x_copy and x_least are the ratios; list and check report their CPU time.
 //
 //   build/bench/kestav_bench [--benchmark_filter=...]   (data in $KESTAV_BENCH_DIR or ./bench-data)
@@ -147,16 +147,18 @@ struct Times {
   double copy, least, op;
 };
 
-// A run is the mean of at least two steps, each from a settled machine, and
-// handles at least kRunMiB of library (four steps at 64 MiB); at 1 GiB it
-// takes four. A single step at 64 MiB lasts about a tenth of a second, and
-// the disk's own jitter then spread the ratios of five runs over 0.15 or
-// more; at 1 GiB one slow copy in five, a quarter of a second more, spread
-// a merge's ratio to the copy over 0.24 when a run was two steps.
-constexpr int kRunMiB = 256;
+// A run is the mean of at least four steps, each from a settled machine, and
+// handles at least kRunMiB of library (sixteen steps at 64 MiB). A single
+// step at 64 MiB lasts about a tenth of a second, and the disk's own jitter
+// then spread the ratios of five runs over 0.15 or more; at 1 GiB one slow
+// copy in five, a quarter of a second more, spread a merge's ratio to the
+// copy over 0.24 when a run was two steps. On a noisier disk (a 256 MiB copy
+// taking 0.29 to 0.44 s) runs of 256 MiB still spread a split's ratio at
+// 64 MiB over 0.59 with one slow step in four.
+constexpr int kRunMiB = 1024;
 
 Times Measure(Op op, const DataSet& d) {
-  const int steps = std::max({2, kRunMiB / d.mib, d.mib / 256});
+  const int steps = std::max(4, kRunMiB / d.mib);
   Times t{0, 0, 0};
   for (int step = 0; step < steps; ++step) {
     t.copy += Seconds({d.library}, [&] { CopyIntoNewFile(d.library, d.work + ".copy"); });
