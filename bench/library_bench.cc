@@ -33,8 +33,8 @@
 #include "container/entry_insert.h"
 #include "container/entry_remove.h"
 #include "ops/batch.h"
-#include "ops/layers/record_folder.h"
-#include "ops/layers/recorded_batch.h"
+#include "layers/record_folder.h"
+#include "layers/recorded_batch.h"
 #include "platform/backup.h"
 #include "platform/file_system.h"
 

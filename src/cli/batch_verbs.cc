@@ -11,7 +11,7 @@
 #include "ops/gob_list.h"
 #include "ops/guarded_batch.h"
 #include "ops/input_kind.h"
-#include "ops/layers/recorded_batch.h"
+#include "layers/recorded_batch.h"
 #include "platform/display_text.h"
 
 namespace kestav::cli {
@@ -23,7 +23,7 @@ constexpr size_t kNamesShown = 10;
 std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
 
 // A library with a record of layers is merged into and split from through
-// it (ops/layers); `start_record` starts one.
+// it (layers); `start_record` starts one.
 int Merge(Session& session, const std::string& source, const std::string& target,
           bool start_record) {
   const bool recorded = start_record || layers::HasRecord(target);

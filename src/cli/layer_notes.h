@@ -9,7 +9,7 @@
 
 #include "cli/session.h"
 #include "ops/batch.h"
-#include "ops/layers/recorded_batch.h"
+#include "layers/recorded_batch.h"
 
 namespace kestav::cli {
 

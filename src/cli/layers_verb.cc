@@ -5,7 +5,7 @@
 #include "cli/object_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "ops/layers/layers_view.h"
+#include "layers/layers_view.h"
 #include "ops/library_check.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"

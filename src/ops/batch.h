@@ -13,7 +13,7 @@ namespace kestav {
 // Called after each gob of a batch: (gobs done, gobs in all).
 using BatchProgress = std::function<void(int64_t done, int64_t total)>;
 
-// What a batch run through a library's record of layers (ops/layers) says
+// What a batch run through a library's record of layers (layers) says
 // about one gob beyond the counts; the window's report and gsltool show it
 // as "NAME: text".
 struct GobNote {

@@ -3,7 +3,7 @@
 // renamed, and the directory synced. Until the rename nothing refers to it;
 // after a crash either the old file is at the name or the new one.
 //
-// The record of layers keeps its files this way (ops/layers): the blocks it
+// The record of layers keeps its files this way (layers): the blocks it
 // keeps, each file named by its hash once its content is known, and the
 // small record that is replaced last.
 #pragma once

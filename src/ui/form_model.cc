@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "container/scratch_files.h"
-#include "ops/layers/recorded_batch.h"
+#include "layers/recorded_batch.h"
 #include "platform/backup.h"
 #include "platform/file_system.h"
 #include "ui/library_folder.h"

@@ -50,7 +50,7 @@ class FormObserver {
 
 class FormModel {
  public:
-  // RecordedMerge or RecordedSplit (ops/layers: the default library keeps
+  // RecordedMerge or RecordedSplit (layers: the default library keeps
   // a record of layers, so that Remove gives back what Add replaced), or a
   // stand-in for them in tests.
   using BatchOperation = std::function<BatchReport(

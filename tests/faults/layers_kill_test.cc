@@ -20,8 +20,8 @@
 
 #include "container/scratch_files.h"
 #include "layers_world.h"
-#include "ops/layers/record_folder.h"
-#include "ops/layers/record_json.h"
+#include "layers/record_folder.h"
+#include "layers/record_json.h"
 #include "platform/fault_injection.h"
 
 namespace kestav::testing {

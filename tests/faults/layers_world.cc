@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ops/layers/layers_view.h"
-#include "ops/layers/recorded_batch.h"
-#include "ops/layers/record_json.h"
+#include "layers/layers_view.h"
+#include "layers/recorded_batch.h"
+#include "layers/record_json.h"
 
 namespace kestav::testing {
 

@@ -1,7 +1,7 @@
 // The decisions of the record, made in memory: how an interrupted operation
 // is settled from what the library shows, and what a Remove does where the
 // library no longer holds what the record expects.
-#include "ops/layers/planner.h"
+#include "layers/planner.h"
 
 #include <gtest/gtest.h>
 

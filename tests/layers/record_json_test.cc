@@ -1,7 +1,7 @@
 // The record file: everything the record holds comes back exactly, names of
 // any bytes included, and a file that is not a sound record of this version
 // is refused with the reason, never half read.
-#include "ops/layers/record_json.h"
+#include "layers/record_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

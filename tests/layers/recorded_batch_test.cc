@@ -2,7 +2,7 @@
 // a Remove gives back exactly what the Add replaced, both sizes and every
 // byte, whatever came in between; what it cannot give back it leaves and
 // names; the record itself is checked before it is trusted.
-#include "ops/layers/recorded_batch.h"
+#include "layers/recorded_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "container/entry_insert.h"
 #include "ops/batch.h"
 #include "ops/guarded_batch.h"
-#include "ops/layers/layers_view.h"
-#include "ops/layers/record_folder.h"
+#include "layers/layers_view.h"
+#include "layers/record_folder.h"
 #include "scenery.h"
 
 namespace kestav::testing {

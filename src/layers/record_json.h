@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ops/layers/record.h"
+#include "layers/record.h"
 
 namespace kestav::layers {
 

@@ -1,4 +1,4 @@
-#include "ops/layers/record_json.h"
+#include "layers/record_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ops/layers/block_hash.h"
+#include "layers/block_hash.h"
 
 #include <algorithm>
 #include <cerrno>

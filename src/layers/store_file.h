@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/layers/record.h"
+#include "layers/record.h"
 #include "platform/byte_stream.h"
 #include "platform/status.h"
 

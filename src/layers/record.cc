@@ -1,4 +1,4 @@
-#include "ops/layers/record.h"
+#include "layers/record.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ops/layers/planner.h"
+#include "layers/planner.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ops/layers/record.h"
+#include "layers/record.h"
 #include "platform/status.h"
 
 namespace kestav::layers {

@@ -1,8 +1,8 @@
 // The bases of a record taken from a clean copy of the library.
 #include <set>
 
-#include "ops/layers/block_hash.h"
-#include "ops/layers/recorded_run.h"
+#include "layers/block_hash.h"
+#include "layers/recorded_run.h"
 #include "platform/file_system.h"
 #include "platform/staged_file.h"
 

@@ -13,9 +13,9 @@
 
 #include "container/gsl_format.h"
 #include "ops/batch.h"
-#include "ops/layers/planner.h"
-#include "ops/layers/record_folder.h"
-#include "ops/layers/store_file.h"
+#include "layers/planner.h"
+#include "layers/record_folder.h"
+#include "layers/store_file.h"
 #include "ops/virtual_library.h"
 #include "platform/byte_stream.h"
 

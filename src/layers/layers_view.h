@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/layers/record.h"
+#include "layers/record.h"
 #include "platform/status.h"
 
 namespace kestav::layers {

@@ -1,9 +1,9 @@
-#include "ops/layers/store_file.h"
+#include "layers/store_file.h"
 
 #include <cstring>
 
 #include "container/gsl_format.h"
-#include "ops/layers/block_hash.h"
+#include "layers/block_hash.h"
 #include "platform/file_system.h"
 #include "platform/staged_file.h"
 

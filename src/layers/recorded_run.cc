@@ -1,8 +1,8 @@
-#include "ops/layers/recorded_run.h"
+#include "layers/recorded_run.h"
 
 #include <cerrno>
 
-#include "ops/layers/block_hash.h"
+#include "layers/block_hash.h"
 #include "ops/ordered_library.h"
 #include "ops/write_replacement.h"
 #include "platform/file_system.h"

@@ -1,8 +1,8 @@
-#include "ops/layers/record_folder.h"
+#include "layers/record_folder.h"
 
 #include <algorithm>
 
-#include "ops/layers/record_json.h"
+#include "layers/record_json.h"
 #include "platform/byte_stream.h"
 #include "platform/file_system.h"
 #include "platform/staged_file.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ops/batch.h"
-#include "ops/layers/record.h"
+#include "layers/record.h"
 
 namespace kestav::layers {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ops/layers/record.h"
+#include "layers/record.h"
 #include "ops/virtual_library.h"
 #include "platform/byte_stream.h"
 #include "platform/status.h"

@@ -1,10 +1,10 @@
-#include "ops/layers/layers_view.h"
+#include "layers/layers_view.h"
 
 #include <set>
 
 #include "container/scratch_files.h"
 #include "ops/input_kind.h"
-#include "ops/layers/recorded_run.h"
+#include "layers/recorded_run.h"
 #include "platform/file_system.h"
 #include "platform/library_lock.h"
 

@@ -1,4 +1,4 @@
-#include "ops/layers/recorded_batch.h"
+#include "layers/recorded_batch.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,8 +7,8 @@
 #include "container/scratch_files.h"
 #include "ops/guarded_batch.h"
 #include "ops/input_kind.h"
-#include "ops/layers/record_folder.h"
-#include "ops/layers/recorded_run.h"
+#include "layers/record_folder.h"
+#include "layers/recorded_run.h"
 #include "platform/file_system.h"
 #include "platform/library_lock.h"
 
