@@ -13,6 +13,7 @@
 #include "ops/input_kind.h"
 #include "layers/recorded_batch.h"
 #include "platform/display_text.h"
+#include "platform/file_system.h"
 
 namespace kestav::cli {
 
@@ -23,44 +24,51 @@ constexpr size_t kNamesShown = 10;
 std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " gobs"); }
 
 // A library with a record of layers is merged into and split from through
-// it (layers); `start_record` starts one.
+// it (layers/); `start_record` starts one.
 int Merge(Session& session, const std::string& source, const std::string& target,
           bool start_record) {
   const bool recorded = start_record || layers::HasRecord(target);
   BatchReport r = recorded ? layers::RecordedMerge(source, target, session.Progress())
                            : GuardedMerge(source, target, session.Progress());
   session.EndProgress();
-  const int64_t done = int64_t{r.replaced} + r.added;
-  if (!r.failed_whole) {
-    std::string head = done == r.count ? Gobs(r.count)
-                                       : std::to_string(done) + " of " + Gobs(r.count);
+  if (!r.failed_whole && recorded) {
+    int64_t names = 0;
+    const std::string counts = OutcomeCounts(DryRunVerb::kMerge, r, &names);
+    const int64_t done = int64_t{r.replaced} + r.added + r.Count(GobOutcome::Kind::kInPlace);
+    const std::string head = done == r.count ? Gobs(r.count)
+                                             : std::to_string(done) + " of " + Gobs(r.count);
+    session.Report(head + " merged into " + Shortened(target) + " (" + counts + ")");
+  } else if (!r.failed_whole) {
+    const int64_t done = int64_t{r.replaced} + r.added;
+    const std::string head = done == r.count ? Gobs(r.count)
+                                             : std::to_string(done) + " of " + Gobs(r.count);
     session.Report(head + " merged into " + Shortened(target) + " (" +
                    std::to_string(r.replaced) + " replaced, " + std::to_string(r.added) +
                    " added)");
   }
-  if (recorded) ShowLayerNotes(session, target, r);
+  if (recorded) ShowLayerNotes(session, source, target, r);
   return session.Finish(WithNewLibraryHint(r.status, target));
 }
 
-int RecordedSplit(Session& session, const std::string& source, const std::string& target) {
-  BatchReport r = layers::RecordedSplit(source, target, session.Progress());
+// The figures count every distinct name once: removed + put back + left +
+// not present is the number of names.
+int RecordedSplit(Session& session, const std::string& source, const std::string& target,
+                  bool plain) {
+  BatchReport r = plain ? layers::PlainSplit(source, target, session.Progress())
+                        : layers::RecordedSplit(source, target, session.Progress());
   session.EndProgress();
   if (!r.failed_whole) {
-    int put_back = 0, left = 0;
-    for (const GobNote& note : r.notes) {
-      put_back += note.kind == GobNote::Kind::kPutBack;
-      left += note.kind == GobNote::Kind::kLeft;
-    }
-    session.Report(Gobs(r.count) + " split from " + Shortened(target) + " (" +
-                   std::to_string(r.removed) + " removed, " + std::to_string(put_back) +
-                   " put back, " + std::to_string(left) + " left as they are)");
+    int64_t names = 0;
+    const std::string counts = OutcomeCounts(DryRunVerb::kSplit, r, &names);
+    session.Report(Gobs(names) + " of " + Shortened(fs::BaseName(source)) + " split from " +
+                   Shortened(target) + " (" + counts + ")");
   }
-  ShowLayerNotes(session, target, r);
+  ShowLayerNotes(session, source, target, r);
   return session.Finish(r.status);
 }
 
-int Split(Session& session, const std::string& source, const std::string& target) {
-  if (layers::HasRecord(target)) return RecordedSplit(session, source, target);
+int Split(Session& session, const std::string& source, const std::string& target, bool plain) {
+  if (layers::HasRecord(target)) return RecordedSplit(session, source, target, plain);
   BatchReport r = GuardedSplit(source, target, session.Progress());
   session.EndProgress();
   if (r.status.ok()) {
@@ -195,10 +203,14 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& source = v.Arg("SOURCE", "library whose gob names are removed");
     const auto& target = v.Arg("TARGET", "library they are removed from");
     const auto& backup = v.BackupFlag();
+    const auto& plain = v.Flag("--plain", "take out every gob that SOURCE names, as the exported "
+                                          "split does, giving nothing back");
     const auto& dry_run = v.DryRunFlag();
     v.Runs([&](Session& s) {
-      if (dry_run) return ShowDryRun(s, DryRunVerb::kSplit, source, target, layers::HasRecord(target));
-      return s.Changing(target, backup, [&] { return Split(s, source, target); });
+      if (dry_run) {
+        return ShowDryRun(s, DryRunVerb::kSplit, source, target, layers::HasRecord(target), plain);
+      }
+      return s.Changing(target, backup, [&] { return Split(s, source, target, plain); });
     });
   }
   {

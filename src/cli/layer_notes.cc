@@ -14,8 +14,10 @@ namespace {
 
 constexpr size_t kNamesShown = 10;
 
+using Outcome = GobOutcome::Kind;
+
 bool IsWarning(GobNote::Kind kind) {
-  return kind == GobNote::Kind::kLeft || kind == GobNote::Kind::kOwnInPlace;
+  return kind == GobNote::Kind::kLeft || kind == GobNote::Kind::kUnplaced;
 }
 
 std::string More(size_t more, const std::string& library) {
@@ -26,7 +28,8 @@ std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " go
 
 }  // namespace
 
-void ShowLayerNotes(const Session& session, const std::string& library, const BatchReport& report) {
+void ShowLayerNotes(const Session& session, const std::string& source, const std::string& library,
+                    const BatchReport& report) {
   for (const std::string& notice : report.notices) session.Notice(library, notice);
   std::map<GobNote::Kind, size_t> shown;
   for (const GobNote& note : report.notes) {
@@ -47,79 +50,82 @@ void ShowLayerNotes(const Session& session, const std::string& library, const Ba
       session.Report("  " + More(n - kNamesShown, library));
     }
   }
+  if (shown.count(GobNote::Kind::kUnplaced)) {
+    session.Notice(library, "to take out every gob that " + Shortened(fs::BaseName(source)) +
+                                " names anyway: gsltool split --plain " + Shortened(source) + " " +
+                                Shortened(library));
+  }
+}
+
+std::string OutcomeCounts(DryRunVerb verb, const BatchReport& report, int64_t* names) {
+  constexpr std::pair<Outcome, const char*> kMerged[] = {
+      {Outcome::kReplaced, "replaced"}, {Outcome::kAdded, "added"},
+      {Outcome::kInPlace, "already in place"}};
+  constexpr std::pair<Outcome, const char*> kSplit[] = {
+      {Outcome::kRemoved, "removed"}, {Outcome::kPutBack, "put back"},
+      {Outcome::kLeft, "left as they are"}, {Outcome::kNotPresent, "not present"}};
+  std::string counts;
+  *names = 0;
+  auto add = [&](Outcome kind, const char* text, bool always) {
+    const int32_t n = report.Count(kind);
+    *names += n;
+    if (n == 0 && !always) return;
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + text;
+  };
+  if (verb == DryRunVerb::kMerge) {
+    for (const auto& [kind, text] : kMerged) add(kind, text, kind != Outcome::kInPlace);
+    // A layer added again takes out what its file no longer holds.
+    const int32_t out = report.Count(Outcome::kRemoved) + report.Count(Outcome::kPutBack);
+    if (out > 0) counts += "; " + std::to_string(out) + " no longer in it taken out";
+  } else {
+    for (const auto& [kind, text] : kSplit) add(kind, text, true);
+  }
+  return counts;
 }
 
 namespace {
 
 // What happens to one name, as a dry run says it.
-std::string Action(DryRunVerb verb, const layers::PendingGob& gob, bool in_source) {
-  const bool before = gob.before.present, after = gob.after.present;
-  if (verb == DryRunVerb::kMerge && in_source) return before ? "replace" : "add";
-  if (!before && after) return "add";
-  if (before && !after) return "remove";
-  if (before && !(gob.before == gob.after)) return "put back";
-  return before ? "leave" : "absent";
-}
-
-}  // namespace
-
-namespace {
-
-// The names the custom library holds; none when it cannot be read (a
-// recorded layer whose file is gone).
-std::set<std::string> SourceNames(const std::string& source) {
-  gsl::Directory dir;
-  std::set<std::string> names;
-  if (CheckContainer(source, &dir).ok()) {
-    for (const gsl::GslDirEntry& e : dir.entries) names.emplace(e.Name());
+const char* Action(Outcome kind) {
+  switch (kind) {
+    case Outcome::kAdded: return "add";
+    case Outcome::kReplaced: return "replace";
+    case Outcome::kInPlace: return "in place";
+    case Outcome::kRemoved: return "remove";
+    case Outcome::kPutBack: return "put back";
+    case Outcome::kLeft: return "leave";
+    case Outcome::kNotPresent: return "absent";
   }
-  return names;
-}
-
-// "1 replaced, 2 added", as merge and split report what they did.
-std::string CountsText(const std::map<std::string, int>& actions) {
-  constexpr std::pair<const char*, const char*> kCounted[] = {
-      {"replace", "replaced"}, {"add", "added"},       {"remove", "removed"},
-      {"put back", "put back"}, {"leave", "left as they are"}, {"absent", "not present"}};
-  std::string counts;
-  for (const auto& [action, done] : kCounted) {
-    if (!actions.count(action)) continue;
-    counts += (counts.empty() ? "" : ", ") + std::to_string(actions.at(action)) + " " + done;
-  }
-  return counts;
+  return "?";
 }
 
 }  // namespace
 
 int ShowDryRun(const Session& session, DryRunVerb verb, const std::string& source,
-               const std::string& library, bool with_record) {
+               const std::string& library, bool with_record, bool plain) {
   const layers::DryRun run = verb == DryRunVerb::kMerge
                                  ? layers::DryRunMerge(source, library, with_record)
-                                 : layers::DryRunSplit(source, library, with_record);
+                                 : layers::DryRunSplit(source, library, with_record, plain);
   const BatchReport& r = run.report;
   if (r.failed_whole) return session.Fail(r.status);
   for (const std::string& notice : r.notices) session.Notice(library, notice);
-  const std::set<std::string> in_source = SourceNames(source);
   std::map<std::string, std::string> texts;
   for (const GobNote& note : r.notes) texts[note.gob] = note.text;
-  std::map<std::string, int> actions;
-  std::vector<std::string> lines;
-  for (const layers::PendingGob& gob : run.gobs) {
-    const std::string action = Action(verb, gob, in_source.count(gob.name) > 0);
-    ++actions[action];
-    std::string line = "  " + action + std::string(9 - std::min<size_t>(action.size(), 8), ' ') +
-                       PrintableName(gob.name);
-    if (texts.count(gob.name)) line += ": " + texts[gob.name];
-    lines.push_back(line);
-  }
-  const std::string counts = CountsText(actions);
+  int64_t names = 0;
+  const std::string counts = OutcomeCounts(verb, r, &names);
   const bool merge = verb == DryRunVerb::kMerge;
-  session.Report((merge ? "merge would put " : "split would take ") + Gobs(r.count) + " of " +
+  session.Report((merge ? "merge would put " : "split would take ") + Gobs(names) + " of " +
                  Shortened(fs::BaseName(source)) + (merge ? " into " : " out of ") +
                  Shortened(library) + (counts.empty() ? "" : " (" + counts + ")") +
                  "; nothing was changed");
-  for (const std::string& line : lines) session.Report(line);
-  if (!with_record && merge && actions.count("replace")) {
+  for (const GobOutcome& o : r.outcomes) {
+    const std::string action = Action(o.kind);
+    std::string line = "  " + action + std::string(9 - std::min<size_t>(action.size(), 8), ' ') +
+                       PrintableName(o.name);
+    if (texts.count(o.name)) line += ": " + texts[o.name];
+    session.Report(line);
+  }
+  if (!with_record && merge && r.Count(Outcome::kReplaced)) {
     session.Report("  (" + Shortened(library) +
                    " keeps no record of layers: the gobs it replaces would be lost; "
                    "merge --layers keeps them)");

@@ -26,7 +26,6 @@ std::string OriginText(Origin origin, bool for_table = false) {
   switch (origin) {
     case Origin::kBefore: return "before records";
     case Origin::kOriginal: return "original";
-    case Origin::kUnknown: return "unknown";
     case Origin::kLayer: return "layer";
     case Origin::kOutside: return for_table ? "another program" : "outside";
   }
@@ -109,7 +108,6 @@ void PrintText(const std::string& library, const LayersView& view) {
       std::string state = i + 1 == g.stack.size() ? (g.matches ? "in " + shown : "expected") : "";
       if (v.taken_out) state = "taken out by a split";
       if (i + 1 < g.stack.size() && v.block.present) state = v.store.empty() ? "not kept" : "kept";
-      if (v.origin == Origin::kUnknown) state = "taken out when its layer goes";
       row.push_back(state);
       rows.push_back(row);
       name.clear();

@@ -52,4 +52,21 @@ Status HashEntryBlock(io::FileReader& file, uint32_t offset, uint32_t size, uint
   return HashBlock(size, length, FilePieces(0, file.size(), offset, size), {&file}, out);
 }
 
+Status DirectoryFingerprint(const io::FileReader& file, const gsl::Directory& dir,
+                            Fingerprint* out) {
+  uint8_t head[gsl::kHeaderSize];
+  dir.header.Encode(head);
+  const std::vector<uint8_t> entries = gsl::EncodeEntries(dir.entries);
+  hash::Sha256 sha;
+  sha.Update(head, sizeof head);
+  sha.Update(entries.data(), entries.size());
+  Fingerprint f;
+  f.size = file.size();
+  if (!sha.Finish(&f.directory)) {
+    return Status(Fault::kNothingDone, file.path(), 0, "the system could not compute SHA-256");
+  }
+  *out = f;
+  return Status::Ok();
+}
+
 }  // namespace kestav::layers

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "container/gsl_format.h"
 #include "layers/record.h"
 #include "ops/virtual_library.h"
 #include "platform/byte_stream.h"
@@ -19,5 +20,10 @@ Status HashBlock(uint32_t size, uint32_t length, const std::vector<Piece>& piece
 // The block of `entry` as `file` holds it: dataSize bytes from dataOffset.
 Status HashEntryBlock(io::FileReader& file, uint32_t offset, uint32_t size, uint32_t length,
                       Block* out);
+
+// The fingerprint of a library whose directory `dir` was read from `file`:
+// its length and the SHA-256 of its header and directory as they stand.
+Status DirectoryFingerprint(const io::FileReader& file, const gsl::Directory& dir,
+                            Fingerprint* out);
 
 }  // namespace kestav::layers

@@ -7,6 +7,8 @@ namespace kestav::layers {
 
 namespace {
 
+using Outcomes = GobOutcome::Kind;
+
 // The last version of `file` in the stack, or npos.
 size_t VersionOf(const Stack& stack, const std::string& file) {
   for (size_t i = stack.size(); i-- > 0;) {
@@ -15,26 +17,13 @@ size_t VersionOf(const Stack& stack, const std::string& file) {
   return std::string::npos;
 }
 
-std::string Holder(const Version& top) {
-  return top.origin == Origin::kLayer ? top.layer : "another program";
-}
-
 void EraseLayer(std::vector<std::string>* layers, const std::string& file) {
   layers->erase(std::remove_if(layers->begin(), layers->end(),
                                [&](const std::string& l) { return SameLibraryFile(l, file); }),
                 layers->end());
 }
 
-// The top of the stack is another program's version with the incoming
-// bytes, and what lies beneath it can come back.
-bool OwnOutsideVersion(const Stack& stack, const Block& incoming, const StoreIndex& stores) {
-  if (stack.size() < 2) return false;
-  const Version& top = stack.back();
-  if (top.origin != Origin::kOutside || top.taken_out || !(top.block == incoming)) return false;
-  const Version& beneath = stack[stack.size() - 2];
-  const Block back = beneath.origin == Origin::kUnknown ? Block{} : Expected({beneath});
-  return !back.present || !beneath.store.empty() || !stores.Find(back).empty();
-}
+std::string LayerOf(const Version& v) { return v.origin == Origin::kLayer ? v.layer : ""; }
 
 }  // namespace
 
@@ -43,8 +32,7 @@ std::string VersionPhrase(const Version& v) {
     case Origin::kOriginal: return "the original";
     case Origin::kLayer: return v.layer + "'s gob";
     case Origin::kOutside: return "the gob another program put in";
-    case Origin::kBefore:
-    case Origin::kUnknown: break;
+    case Origin::kBefore: break;
   }
   return "the earlier gob";
 }
@@ -79,34 +67,46 @@ void Planner::Note(GobNote::Kind kind, const std::string& gob, const std::string
   notes_.push_back({kind, gob, library, other, std::move(text)});
 }
 
-void Planner::Add(const std::string& file, const std::vector<SourceGob>& gobs,
-                  const std::vector<std::string>& entry_names, const PutBackCheck& check) {
+// A gob that a Remove leaves because the record cannot show that the
+// custom library put it there.
+void Planner::Unplaced(const std::string& name, const std::string& file, const std::string& why) {
+  Note(GobNote::Kind::kUnplaced, name, file, "left as it is: " + why);
+  Outcome(name, Outcomes::kLeft);
+}
+
+// ---- Add ---------------------------------------------------------------------
+
+void Planner::Add(const std::string& layer, const SourceLibrary& source, const PutBackCheck& check) {
   std::set<std::string> incoming;
-  for (const SourceGob& g : gobs) incoming.insert(g.name);
+  for (const SourceGob& g : source.gobs) incoming.insert(g.name);
   // Adding a library again replaces its layer: what it put in before comes
-  // out (quietly where it puts the name in again), then it goes on top.
-  for (const std::string& name : record_.NamesOf(file)) {
-    RemoveName(file, name, incoming.count(name) > 0, check);
+  // out (quietly where it puts the name in again), then it goes on top. An
+  // entry that cannot be read keeps what the layer put in before.
+  for (const std::string& name : record_.NamesOf(layer)) {
+    if (source.unreadable.count(name)) {
+      Touch(name);
+      Note(GobNote::Kind::kLeft, name, layer,
+           "left as it is: its entry in " + source.file + " cannot be read (its gob file would "
+           "pass 4 GiB), so " + layer + "'s earlier gob stays in");
+      Outcome(name, Outcomes::kLeft);
+      continue;
+    }
+    RemoveName(layer, name, incoming.count(name) > 0, check);
   }
-  EraseLayer(&record_.layers, file);
-  record_.layers.push_back(file);
-  for (const SourceGob& g : gobs) AddName(file, g);
-  for (size_t i = 0; i < entry_names.size(); ++i) {
-    edits_.push_back({Edit::Kind::kMergeEntry, entry_names[i], {}, i});
+  EraseLayer(&record_.layers, layer);
+  record_.layers.push_back(layer);
+  for (const SourceGob& g : source.gobs) AddName(layer, g);
+  for (size_t entry : source.merge_entries) {
+    edits_.push_back({Edit::Kind::kMergeEntry, source.entry_names.at(entry), {}, entry});
   }
 }
 
 // The name's stack as this Add finds it: a new one whose base is the library
 // as it stands, or the old one with another program's change on top.
-Stack& Planner::StackForAdd(const std::string& name, const Block& cur, const Block& incoming) {
+Stack& Planner::StackForAdd(const std::string& name, const Block& cur) {
   auto it = record_.stacks.find(name);
   if (it == record_.stacks.end()) {
-    // Bytes equal to the incoming ones may be this library's own from
-    // before records were kept: then no earlier version is known.
-    Version base;
-    base.origin = cur.present && cur == incoming ? Origin::kUnknown : Origin::kBefore;
-    base.block = cur;
-    return record_.stacks.emplace(name, Stack{base}).first->second;
+    return record_.stacks.emplace(name, Stack{{Origin::kBefore, "", cur, "", false}}).first->second;
   }
   if (!(Expected(it->second) == cur)) {
     // Another program changed the gob since: that is what this Add replaces.
@@ -118,7 +118,7 @@ Stack& Planner::StackForAdd(const std::string& name, const Block& cur, const Blo
 // The version the Add replaces must come back from somewhere: a store file
 // that keeps those bytes already, or the store file of this operation.
 void Planner::Keep(Version* under, const std::string& name, const Block& cur) {
-  if (!cur.present || under->origin == Origin::kUnknown || !under->store.empty()) return;
+  if (!cur.present || !under->store.empty()) return;
   under->store = stores_.Find(cur);
   // Only the library's bytes as they are now can be kept.
   if (under->store.empty() && start_[name] == cur) {
@@ -129,62 +129,99 @@ void Planner::Keep(Version* under, const std::string& name, const Block& cur) {
   }
 }
 
-void Planner::AddName(const std::string& file, const SourceGob& gob) {
+// A version on top that is known not to be the library's first state and
+// has exactly the incoming bytes is the layer's own, put in before without
+// the record: it goes, and what lies beneath it comes back when the layer
+// does, provided that it can.
+bool Planner::Claim(Stack& stack, const std::string& layer, const std::string& name,
+                    const Block& incoming) {
+  const size_t top = stack.size() - 1;
+  if (!IsForeign(stack, top) || stack[top].taken_out || !(stack[top].block == incoming)) {
+    return false;
+  }
+  Version& beneath = stack[top - 1];
+  const Block back = Expected({beneath});
+  if (back.present && beneath.store.empty()) beneath.store = stores_.Find(back);
+  if (back.present && beneath.store.empty()) return false;
+  stack.pop_back();
+  const Version& under = stack.back();
+  Note(GobNote::Kind::kReplaced, name, layer,
+       "the gob in place has the same bytes and is taken as " + layer + "'s own: " +
+           VersionPhrase(under) + " is kept and comes back when " + layer + " is removed",
+       LayerOf(under));
+  return true;
+}
+
+void Planner::AddName(const std::string& layer, const SourceGob& gob) {
   const std::string& name = gob.name;
   Touch(name);
   const Block cur = library_[name];
-  Stack& stack = StackForAdd(name, cur, gob.block);
+  const Block& was = start_[name];
+  Stack& stack = StackForAdd(name, cur);
   library_[name] = gob.block;
-  ++(cur.present ? replaced_ : added_);
-  if (OwnOutsideVersion(stack, gob.block, stores_)) {
-    // Another program put in this very gob (a merge through the exports,
-    // say, or before a clean copy seeded the record): it is this layer's
-    // own, and what it replaced comes back when the layer goes.
-    stack.pop_back();
-    Version& beneath = stack.back();
-    if (beneath.store.empty() && beneath.block.present) beneath.store = stores_.Find(beneath.block);
-    Note(GobNote::Kind::kReplaced, name, file,
-         "the gob in place has the same bytes; " + VersionPhrase(beneath) +
-             " is kept and comes back when " + file + " is removed",
-         beneath.origin == Origin::kLayer ? beneath.layer : "");
-  } else if (stack.back().origin == Origin::kLayer && SameLibraryFile(stack.back().layer, file)) {
-    // Its old version could not come out: the new one takes its place.
-    stack.pop_back();
+  Outcome(name, !was.present ? Outcomes::kAdded
+                : was == gob.block ? Outcomes::kInPlace
+                                   : Outcomes::kReplaced);
+  const bool same = cur.present && cur == gob.block;
+  if (same && Claim(stack, layer, name, gob.block)) {
+    // taken as its own
+  } else if (stack.back().origin == Origin::kLayer && SameLibraryFile(stack.back().layer, layer)) {
+    stack.pop_back();  // its old version could not come out: the new one takes its place
+  } else if (same) {
+    const Version& top = stack.back();
+    std::string text = "already in place with the same bytes";
+    if (top.origin == Origin::kLayer) text += " (" + top.layer + " put them in)";
+    Note(GobNote::Kind::kInPlace, name, layer, text + "; they stay when " + layer + " is removed");
   } else {
     Version& under = stack.back();
     Keep(&under, name, cur);
-    if (cur.present && under.origin == Origin::kUnknown) {
-      Note(GobNote::Kind::kOwnInPlace, name, file,
-           "the gob in place has the same bytes, so no earlier version is known: it is taken "
-           "out when " + file + " is removed");
-    } else if (cur.present) {
-      Note(GobNote::Kind::kReplaced, name, file,
-           VersionPhrase(under) + " is kept and comes back when " + file + " is removed",
-           under.origin == Origin::kLayer ? under.layer : "");
+    // A layer added again over its own unchanged gob replaces nothing that shows.
+    if (cur.present && !(was == gob.block)) {
+      Note(GobNote::Kind::kReplaced, name, layer,
+           VersionPhrase(under) + " is kept and comes back when " + layer + " is removed",
+           LayerOf(under));
     }
   }
-  stack.push_back({Origin::kLayer, file, gob.block, "", false});
+  stack.push_back({Origin::kLayer, layer, gob.block, "", false});
 }
 
-void Planner::Remove(const std::string& file, const PutBackCheck& check) {
-  for (const std::string& name : record_.NamesOf(file)) RemoveName(file, name, false, check);
-  if (record_.NamesOf(file).empty()) EraseLayer(&record_.layers, file);
+// ---- Remove ------------------------------------------------------------------
+
+void Planner::Remove(const std::string& layer, const PutBackCheck& check) {
+  for (const std::string& name : record_.NamesOf(layer)) RemoveName(layer, name, false, check);
+  if (record_.NamesOf(layer).empty()) EraseLayer(&record_.layers, layer);
 }
 
-void Planner::RemoveName(const std::string& file, const std::string& name, bool quiet,
+void Planner::NotInLayer(const std::string& file, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    Touch(name);
+    if (library_[name].present) {
+      Unplaced(name, file, file + " did not hold it when it was added");
+    } else {
+      Outcome(name, Outcomes::kNotPresent);
+    }
+  }
+}
+
+void Planner::RemoveName(const std::string& layer, const std::string& name, bool quiet,
                          const PutBackCheck& check) {
   Touch(name);
   Stack& stack = record_.stacks.at(name);
-  const size_t at = VersionOf(stack, file);
+  const size_t at = VersionOf(stack, layer);
   if (at + 1 < stack.size()) {
     // A later version holds the name: it stays, and gives back what is
     // beneath it when it goes.
     if (!quiet) {
-      Note(stack.back().origin == Origin::kLayer ? GobNote::Kind::kLaterHolds : GobNote::Kind::kLeft,
-           name, file, "left as it is: " + Holder(stack.back()) + " put it in later");
+      const Version& top = stack.back();
+      if (top.origin == Origin::kLayer) {
+        Note(GobNote::Kind::kLaterHolds, name, layer, "left as it is: " + top.layer + " put it in later");
+      } else {
+        Note(GobNote::Kind::kLeft, name, layer, "left as it is: another program put it in later");
+      }
+      Outcome(name, Outcomes::kLeft);
     }
     stack.erase(stack.begin() + static_cast<ptrdiff_t>(at));
-  } else if (PutBackBeneath(file, name, quiet, check)) {
+  } else if (PutBackBeneath(layer, name, quiet, check)) {
     stack.pop_back();
   } else {
     return;  // its layer keeps the name until what it replaced can come back
@@ -192,9 +229,9 @@ void Planner::RemoveName(const std::string& file, const std::string& name, bool 
   if (!quiet) DropIfDone(name);  // quiet: the layer puts the name in again at once
 }
 
-// The top version of the name is file's and goes: the library gets what
-// lies beneath it, unless another program changed the gob since. False
-// when what lies beneath cannot be read back.
+// The top version of the name goes (file's, or another program's): the
+// library gets what lies beneath it, unless another program changed the gob
+// since. False when what lies beneath cannot be read back.
 bool Planner::PutBackBeneath(const std::string& file, const std::string& name, bool quiet,
                              const PutBackCheck& check) {
   Stack& stack = record_.stacks.at(name);
@@ -203,15 +240,27 @@ bool Planner::PutBackBeneath(const std::string& file, const std::string& name, b
   const Version& mine = stack.back();
   const Block cur = library_[name];
   const bool in_place = mine.taken_out ? !cur.present : cur == mine.block;
-  const Block target = beneath.origin == Origin::kUnknown ? Block{} : Expected({beneath});
+  const Block target = Expected({beneath});
   auto note = [&](GobNote::Kind kind, std::string text) {
-    if (!quiet) Note(kind, name, file, std::move(text));
+    if (!quiet) Note(kind, name, file, std::move(text), LayerOf(beneath));
   };
-  if (!in_place) {
-    if (!(cur == target)) {
-      note(GobNote::Kind::kLeft, "left as it is: another program changed it since " + file +
-                                     " put it in");
+  auto outcome = [&](Outcomes kind) {
+    if (!quiet) Outcome(name, kind);
+  };
+  if (!in_place && !(cur == target)) {
+    note(GobNote::Kind::kLeft, "left as it is: another program changed it since " + file + " put it in");
+    outcome(Outcomes::kLeft);
+    return true;
+  }
+  if (cur == target) {
+    // It shows already what lies beneath: the same bytes were there before.
+    if (in_place && cur.present) {
+      note(GobNote::Kind::kStays, beneath.origin == Origin::kLayer
+                                      ? "left as it is: " + beneath.layer + " put in the same bytes"
+                                      : "left as it is: it was there, with the same bytes, before " +
+                                            file + " was added");
     }
+    outcome(!cur.present ? Outcomes::kNotPresent : in_place ? Outcomes::kLeft : Outcomes::kPutBack);
     return true;
   }
   if (target.present) {
@@ -219,45 +268,89 @@ bool Planner::PutBackBeneath(const std::string& file, const std::string& name, b
     if (!why.empty()) {
       note(GobNote::Kind::kLeft,
            "left as it is: " + VersionPhrase(beneath) + " cannot be put back (" + why + ")");
+      outcome(Outcomes::kLeft);
       return false;
     }
     if (!quiet) edits_.push_back({Edit::Kind::kPutBack, name, beneath, 0});
     note(GobNote::Kind::kPutBack, "put back " + VersionPhrase(beneath));
-  } else if (cur.present && !quiet) {
-    edits_.push_back({Edit::Kind::kRemove, name, {}, 0});
-    ++removed_;
-    if (beneath.origin == Origin::kUnknown) {
-      note(GobNote::Kind::kTakenOut, "taken out; no earlier version was known");
-    }
+    outcome(Outcomes::kPutBack);
+  } else {
+    if (!quiet) edits_.push_back({Edit::Kind::kRemove, name, {}, 0});
+    outcome(Outcomes::kRemoved);
   }
   library_[name] = target;
   return true;
 }
 
-// A stack with no layer left goes when the library holds its base (or the
-// base is unknown); otherwise it keeps what another program's change hid.
+// A stack with no layer left goes when the library holds its base;
+// otherwise it keeps what another program's change hid.
 void Planner::DropIfDone(const std::string& name) {
   auto it = record_.stacks.find(name);
   const Stack& stack = it->second;
   if (HasLayers(stack) || stack.size() != 1) return;
-  if (stack[0].origin == Origin::kUnknown || Expected(stack) == library_[name]) {
-    record_.stacks.erase(it);
+  if (Expected(stack) == library_[name]) record_.stacks.erase(it);
+}
+
+void Planner::RemoveUnknown(const SourceLibrary& source, const PutBackCheck& check) {
+  const std::string& file = source.file;
+  for (const SourceGob& g : source.gobs) {
+    const std::string& name = g.name;
+    Touch(name);
+    const Block cur = library_[name];
+    if (!cur.present) {
+      Outcome(name, Outcomes::kNotPresent);
+      continue;
+    }
+    auto it = record_.stacks.find(name);
+    if (it == record_.stacks.end()) {
+      Unplaced(name, file, "the record has never seen it, so it cannot tell who put it in");
+      continue;
+    }
+    Stack& stack = it->second;
+    const Version& top = stack.back();
+    if (!(Expected(stack) == cur)) {
+      Unplaced(name, file, "another program changed it since the record last saw it");
+    } else if (top.origin == Origin::kLayer) {
+      Note(GobNote::Kind::kLaterHolds, name, file,
+           "left as it is: " + top.layer + " put it in; removing " + top.layer + " takes it out");
+      Outcome(name, Outcomes::kLeft);
+    } else if (top.origin != Origin::kOutside || !IsForeign(stack, stack.size() - 1)) {
+      Unplaced(name, file, "it was there before records began");
+    } else if (!(top.block == g.block)) {
+      Unplaced(name, file, "another program put it in, with other bytes than " + file + " holds");
+    } else if (PutBackBeneath(file, name, false, check)) {
+      stack.pop_back();
+      DropIfDone(name);
+    }
+  }
+  for (const std::string& name : source.unreadable) {
+    Touch(name);
+    if (library_[name].present) {
+      Unplaced(name, file, "its entry in " + file + " cannot be read");
+    } else {
+      Outcome(name, Outcomes::kNotPresent);
+    }
   }
 }
 
-void Planner::Split(const std::string& file, const std::vector<std::string>& entry_names) {
-  std::set<std::string> seen;
-  for (const std::string& name : entry_names) {
-    edits_.push_back({Edit::Kind::kRemove, name, {}, 0});
-    if (!seen.insert(name).second) continue;
+void Planner::SplitPlain(const SourceLibrary& source) {
+  const std::string& file = source.file;
+  for (size_t entry : source.merge_entries) {
+    edits_.push_back({Edit::Kind::kRemove, source.entry_names.at(entry), {}, 0});
+  }
+  for (const SourceGob& g : source.gobs) {
+    const std::string& name = g.name;
     Touch(name);
     const Block cur = library_[name];
-    if (!cur.present) continue;
-    std::string text = "taken out; " + file + " is not in the record, so no earlier version was known";
+    if (!cur.present) {
+      Outcome(name, Outcomes::kNotPresent);
+      continue;
+    }
+    std::string text = "taken out; a plain split gives nothing back";
     auto it = record_.stacks.find(name);
     if (it != record_.stacks.end() && Expected(it->second) == cur) {
-      // The record is mended: the layer whose gob went gives back what it
-      // replaced when it is removed.
+      // The record is mended: the version that went gives back what lies
+      // beneath it when its own layer is removed.
       Version& top = it->second.back();
       if (IsBase(top.origin)) {
         it->second.push_back({Origin::kOutside, "", Block{}, "", false});
@@ -269,12 +362,42 @@ void Planner::Split(const std::string& file, const std::vector<std::string>& ent
       }
     }
     Note(GobNote::Kind::kTakenOut, name, file, text);
+    Outcome(name, Outcomes::kRemoved);
     library_[name] = Block{};
-    ++removed_;
+  }
+  for (const std::string& name : source.unreadable) {
+    Touch(name);
+    if (library_[name].present) {
+      Unplaced(name, file, "its entry in " + file + " cannot be read");
+    } else {
+      Outcome(name, Outcomes::kNotPresent);
+    }
+  }
+}
+
+// ---- the plan ------------------------------------------------------------------
+
+// Every version below the top that a store file keeps names it, so that no
+// store file a version needs is deleted: where a version with the same
+// bytes was spliced out, the one left inherits its store.
+void Planner::FillStores() {
+  for (const auto& [name, before] : stacks_before_) {
+    auto it = record_.stacks.find(name);
+    if (it == record_.stacks.end()) continue;
+    Stack& stack = it->second;
+    for (size_t i = 0; i + 1 < stack.size(); ++i) {
+      Version& v = stack[i];
+      if (!v.block.present || !v.store.empty()) continue;
+      v.store = stores_.Find(v.block);
+      const bool kept_now = std::any_of(keep_.begin(), keep_.end(),
+                                        [&](const KeepItem& k) { return k.block == v.block; });
+      if (v.store.empty() && kept_now) v.store = kThisOperationsStore;
+    }
   }
 }
 
 Plan Planner::Finish() {
+  FillStores();
   Plan plan;
   plan.record = record_;
   for (const auto& [name, before] : stacks_before_) {
@@ -283,11 +406,11 @@ Plan Planner::Finish() {
   plan.edits = edits_;
   plan.keep = keep_;
   plan.notes = notes_;
-  plan.replaced = replaced_;
-  plan.added = added_;
-  plan.removed = removed_;
+  for (const auto& [name, kind] : outcomes_) plan.outcomes.push_back({name, kind});
   return plan;
 }
+
+// ---- settling ------------------------------------------------------------------
 
 namespace {
 
@@ -295,7 +418,8 @@ namespace {
 std::string SettledNotice(const Pending& pending, size_t done, size_t undone) {
   const char* verb = pending.operation == Operation::kAdd      ? "add"
                      : pending.operation == Operation::kRemove ? "removal"
-                                                               : "split";
+                     : pending.operation == Operation::kSplit  ? "split"
+                                                               : "undo";
   const size_t all = pending.gobs.size();
   const char* how = done == all ? "completed" : undone == all ? "undone" : "settled gob by gob";
   return std::string("an interrupted ") + verb + " of " + pending.library_file + " was " + how;
@@ -303,7 +427,8 @@ std::string SettledNotice(const Pending& pending, size_t done, size_t undone) {
 
 }  // namespace
 
-std::vector<std::string> Settle(Record* record, const LibraryState& library) {
+std::vector<std::string> Settle(Record* record, const LibraryState& library, bool* all_done) {
+  if (all_done) *all_done = false;
   if (!record->pending) return {};
   const Pending pending = std::move(*record->pending);
   record->pending.reset();
@@ -330,11 +455,13 @@ std::vector<std::string> Settle(Record* record, const LibraryState& library) {
                         pending.library_file + " was cut short; its record stays as it was before");
     }
   }
-  // An Add counts where any of its gobs went in; a removal only where all came out.
+  // An Add counts where any of its gobs went in; a removal or an undo only
+  // where all came out.
   const bool completed = done == pending.gobs.size();
   if (!completed && (pending.operation != Operation::kAdd || done == 0)) {
     record->layers = pending.layers_before;
   }
+  if (all_done) *all_done = completed;
   notices.insert(notices.begin(), SettledNotice(pending, done, undone));
   return notices;
 }

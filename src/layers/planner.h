@@ -4,6 +4,10 @@
 // edits of the library in order, and what its report says. Nothing here
 // reads or writes a file, so a dry run and the operation share every
 // decision, and a test can check them against a model of its own.
+//
+// The rule every decision follows: a Remove takes out only what it can
+// prove the custom library put there; nothing the library held before a
+// recorded Add is ever deleted by a Remove (docs/layers.md).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "ops/batch.h"
 #include "layers/record.h"
+#include "ops/batch.h"
 
 namespace kestav::layers {
 
@@ -54,7 +58,7 @@ struct Plan {
   std::vector<Edit> edits;
   std::vector<KeepItem> keep;
   std::vector<GobNote> notes;
-  int32_t replaced = 0, added = 0, removed = 0;
+  std::vector<GobOutcome> outcomes;  // one per name the operation concerns, in name order
 
   bool ChangesLibrary() const;
   // The record as it is written before the library is replaced.
@@ -66,36 +70,55 @@ struct Plan {
 // or empty when it can.
 using PutBackCheck = std::function<std::string(const Version&)>;
 
+// The custom library as an Add or a Remove finds it.
+struct SourceLibrary {
+  std::string file;  // its file name, as a layer is named
+  std::vector<SourceGob> gobs;           // one per name, in the order of first entries
+  std::vector<size_t> merge_entries;     // the entries Merge puts in, in order
+  std::vector<std::string> entry_names;  // the name of every entry
+  std::set<std::string> unreadable;      // names whose first entry cannot be extracted
+};
+
 class Planner {
  public:
   Planner(Record record, LibraryState library);
 
-  // Adds the custom library `file`: its gobs (one per name, in the order of
-  // their first entries) and the names of all its entries, in order. A
-  // library that is a layer already replaces that layer.
-  void Add(const std::string& file, const std::vector<SourceGob>& gobs,
-           const std::vector<std::string>& entry_names, const PutBackCheck& check);
-  // Removes the layer `file`.
-  void Remove(const std::string& file, const PutBackCheck& check);
-  // Splits a custom library that the record does not know: every name of
-  // its entries is taken out, and the record mended.
-  void Split(const std::string& file, const std::vector<std::string>& entry_names);
+  // Adds the custom library as the layer `layer` (its file name, or the
+  // layer that a renamed file matches). A layer of that name is replaced:
+  // what it put in comes out, the names the file no longer holds included.
+  void Add(const std::string& layer, const SourceLibrary& source, const PutBackCheck& check);
+  // Removes the layer `layer`.
+  void Remove(const std::string& layer, const PutBackCheck& check);
+  // Names of the custom library that its layer never put in (its file has
+  // changed since): left as they are, or not present.
+  void NotInLayer(const std::string& file, const std::vector<std::string>& names);
+  // Removes a custom library that the record does not know: a gob comes out
+  // only where another program put in exactly its bytes after records
+  // began; every other gob it names stays, and the notes say why.
+  void RemoveUnknown(const SourceLibrary& source, const PutBackCheck& check);
+  // Splits as Split does: every name of the custom library's entries is
+  // taken out, and the record mended.
+  void SplitPlain(const SourceLibrary& source);
 
   Plan Finish();
   const std::vector<std::string>& layers_before() const { return layers_before_; }
 
  private:
   void Touch(const std::string& name);
-  Stack& StackForAdd(const std::string& name, const Block& cur, const Block& incoming);
+  Stack& StackForAdd(const std::string& name, const Block& cur);
   void Keep(Version* under, const std::string& name, const Block& cur);
-  void AddName(const std::string& file, const SourceGob& gob);
-  void RemoveName(const std::string& file, const std::string& name, bool quiet,
+  bool Claim(Stack& stack, const std::string& layer, const std::string& name, const Block& incoming);
+  void AddName(const std::string& layer, const SourceGob& gob);
+  void RemoveName(const std::string& layer, const std::string& name, bool quiet,
                   const PutBackCheck& check);
   bool PutBackBeneath(const std::string& file, const std::string& name, bool quiet,
                       const PutBackCheck& check);
   void DropIfDone(const std::string& name);
+  void FillStores();
   void Note(GobNote::Kind kind, const std::string& gob, const std::string& library,
             std::string text, const std::string& other = {});
+  void Unplaced(const std::string& name, const std::string& file, const std::string& why);
+  void Outcome(const std::string& name, GobOutcome::Kind kind) { outcomes_[name] = kind; }
 
   Record record_;
   const StoreIndex stores_;  // the store files of the record as it started
@@ -106,14 +129,16 @@ class Planner {
   std::vector<Edit> edits_;
   std::vector<KeepItem> keep_;
   std::vector<GobNote> notes_;
-  int32_t replaced_ = 0, added_ = 0, removed_ = 0;
+  std::map<std::string, GobOutcome::Kind> outcomes_;
 };
 
 // Settles an interrupted operation from what the library shows for each
 // gob it was changing: a gob that shows its "after" bytes counts as done, one
 // that shows its "before" bytes as not done; a gob that shows neither keeps
 // the stack it had before, and the notice names it. Returns the notices.
-std::vector<std::string> Settle(Record* record, const LibraryState& library);
+// *consistent is set when every gob showed its before or its after bytes.
+std::vector<std::string> Settle(Record* record, const LibraryState& library,
+                                bool* consistent = nullptr);
 
 // "the earlier gob", "the original", "a.gsl's gob", ...: a version as a
 // report names it.

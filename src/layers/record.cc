@@ -8,8 +8,13 @@
 
 namespace kestav::layers {
 
-bool IsBase(Origin origin) {
-  return origin == Origin::kBefore || origin == Origin::kOriginal || origin == Origin::kUnknown;
+bool IsBase(Origin origin) { return origin == Origin::kBefore || origin == Origin::kOriginal; }
+
+bool IsForeign(const Stack& stack, size_t at) {
+  if (at >= stack.size() || at == 0) return false;
+  const Origin origin = stack[at].origin;
+  return origin == Origin::kOutside ||
+         (origin == Origin::kBefore && stack[at - 1].origin == Origin::kOriginal);
 }
 
 Block Expected(const Stack& stack) {
@@ -47,6 +52,19 @@ std::vector<std::string> Record::NamesOf(const std::string& file) const {
     }
   }
   return names;
+}
+
+std::map<std::string, Block> Record::LayerGobs(const std::string& file) const {
+  std::map<std::string, Block> gobs;
+  for (const auto& [name, stack] : stacks) {
+    for (size_t i = stack.size(); i-- > 0;) {
+      if (stack[i].origin == Origin::kLayer && SameLibraryFile(stack[i].layer, file)) {
+        gobs.emplace(name, stack[i].block);
+        break;
+      }
+    }
+  }
+  return gobs;
 }
 
 StoreIndex::StoreIndex(const Record& record) {

@@ -35,10 +35,9 @@ struct Block {
 };
 
 enum class Origin {
-  kBefore,    // base: as the library was before records were kept
+  kBefore,    // as the library was before records were kept: the base, or
+              // right above a clean copy's version
   kOriginal,  // base: from a clean copy of the library (gsltool layers --base)
-  kUnknown,   // base: the first recorded Add found its own bytes in place, so
-              // no earlier version is known; its Remove takes the gob out
   kLayer,     // put in by the custom library `Version::layer`
   kOutside,   // put in (or taken out) by another program since
 };
@@ -58,14 +57,28 @@ struct Version {
   bool operator==(const Version&) const = default;
 };
 
-// Bottom first; never empty.
+// Bottom first; never empty. The bottom is a base; a `before records`
+// version may also lie right above an `original` one.
 using Stack = std::vector<Version>;
 
 // What the library shows for a name while the stack is up to date.
 Block Expected(const Stack& stack);
 bool HasLayers(const Stack& stack);
+// Whether version `at` is known to have come after the library's first state
+// without a layer: another program's, or a `before records` version above a
+// clean copy's. An Add that brings exactly its bytes takes it as its own.
+bool IsForeign(const Stack& stack, size_t at);
 
-enum class Operation { kAdd, kRemove, kSplit };
+enum class Operation { kAdd, kRemove, kSplit, kUndo };
+
+// A library as Kestav last wrote it: its length and the SHA-256 of its
+// header and directory, enough to tell one state of it from another.
+struct Fingerprint {
+  uint64_t size = 0;
+  hash::Digest directory{};
+
+  bool operator==(const Fingerprint&) const = default;
+};
 
 // A gob that an interrupted operation was changing: what the library shows
 // for it before and after, and its stack before (the record's stacks are
@@ -91,6 +104,7 @@ struct Pending {
 };
 
 struct Record {
+  std::optional<Fingerprint> library;   // as Kestav last wrote it, if known
   std::vector<std::string> layers;      // the custom libraries, in the order of their Adds
   std::map<std::string, Stack> stacks;  // by gob name, in byte order
   std::optional<Pending> pending;
@@ -100,6 +114,8 @@ struct Record {
   bool HasLayer(const std::string& file) const;
   // The names whose stack holds a version of `file`.
   std::vector<std::string> NamesOf(const std::string& file) const;
+  // What the layer `file` put in: its last version of each name.
+  std::map<std::string, Block> LayerGobs(const std::string& file) const;
   // Every store file that some version refers to, the pending ones included.
   std::vector<std::string> StoreFiles() const;
 };

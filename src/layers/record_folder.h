@@ -7,12 +7,15 @@
 #include <string>
 
 #include "layers/record.h"
+#include "platform/byte_stream.h"
 #include "platform/status.h"
 
 namespace kestav::layers {
 
 inline constexpr char kRecordFolderSuffix[] = ".kestav";
 inline constexpr char kRecordFileName[] = "record.json";
+inline constexpr char kGenerationPrefix[] = "backup-";
+inline constexpr char kGenerationSuffix[] = ".json";
 
 class RecordFolder {
  public:
@@ -22,6 +25,8 @@ class RecordFolder {
   const std::string& dir() const { return dir_; }
   std::string RecordPath() const;
   std::string StorePath(const std::string& store) const;
+  std::string GenerationPath(const Fingerprint& library) const;
+  std::string BackupPath() const { return library_ + ".bak"; }
 
   // True when the library has a record (a record file, damaged or not).
   bool Exists() const;
@@ -34,11 +39,25 @@ class RecordFolder {
   // Makes the folder when it is missing, then replaces the record as one
   // step (written, synced, renamed, the folder synced).
   Status Save(const Record& record) const;
-  // Removes the store files that `record` does not name and the staged
-  // files of writers that were killed; failures are left for next time.
+  // The backup's generation: the record as it stood when the library was
+  // kept as LIBRARY.bak, in backup-HASH.json, named by the directory hash
+  // of its `library` fingerprint (which it must have).
+  Status SaveGeneration(const Record& record) const;
+  // The generation of the library state `library`, if one is kept.
+  Status LoadGeneration(const Fingerprint& library, Record* record, bool* found) const;
+  // The fingerprint of LIBRARY.bak; false when there is none to read.
+  bool BackupFingerprint(Fingerprint* out) const;
+
+  // Removes the store files that neither `record` nor the backup's
+  // generation names, the generations of libraries that are no longer the
+  // backup, and the staged files of writers that were killed; failures are
+  // left for next time.
   void RemoveUnused(const Record& record) const;
 
  private:
+  Status ReadRecordFile(const std::string& path, Record* record) const;
+  Status WriteRecordFile(const std::string& name, const Record& record) const;
+
   std::string library_;  // resolved
   std::string dir_;
 };

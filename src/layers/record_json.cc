@@ -116,9 +116,11 @@ Block GetBlockOrNull(const Json& value) { return value.is_null() ? Block{} : Get
 
 constexpr std::pair<Origin, const char*> kOrigins[] = {
     {Origin::kBefore, "before records"}, {Origin::kOriginal, "original"},
-    {Origin::kUnknown, "unknown"},       {Origin::kLayer, "layer"},
-    {Origin::kOutside, "outside"},
+    {Origin::kLayer, "layer"},           {Origin::kOutside, "outside"},
 };
+// Version 1's base for an Add that found its own bytes in place: what the
+// library held before records were kept, as every such base now is.
+constexpr char kVersion1Unknown[] = "unknown";
 
 Json VersionJson(const Version& v) {
   Json object = Json::object();
@@ -132,7 +134,8 @@ Json VersionJson(const Version& v) {
   return object;
 }
 
-Version GetVersion(const Json& object) {
+// *version1 is set where the version holds what only version 1 writes.
+Version GetVersion(const Json& object, bool* version1) {
   Version v;
   const std::string origin = Text(Field(object, "origin"), "origin");
   bool known = false;
@@ -141,6 +144,10 @@ Version GetVersion(const Json& object) {
       v.origin = value;
       known = true;
     }
+  }
+  if (origin == kVersion1Unknown) {
+    v.origin = Origin::kBefore;
+    known = *version1 = true;
   }
   if (!known) throw Damaged("unknown origin \"" + origin + "\"");
   if (v.origin == Origin::kLayer) v.layer = Text(Field(object, "layer"), "layer");
@@ -160,15 +167,21 @@ Json StackJson(const Stack& stack) {
   return versions;
 }
 
-// A stack is its base, then the versions that custom libraries and other
-// programs put in; every version below the top that can come back is kept.
-Stack GetStack(const Json& array, const std::string& name) {
+// A stack is its base (with what the library held before records were kept
+// above a clean copy's version), then the versions that custom libraries and
+// other programs put in; every version below the top that can come back is
+// kept.
+Stack GetStack(const Json& array, const std::string& name, bool* version1) {
   if (!array.is_array() || array.empty()) throw Damaged(name + ": no versions");
   Stack stack;
-  for (const Json& item : array) stack.push_back(GetVersion(item));
+  for (const Json& item : array) stack.push_back(GetVersion(item, version1));
   if (!IsBase(stack.front().origin)) throw Damaged(name + ": the first version is no base");
   for (size_t i = 1; i < stack.size(); ++i) {
-    if (IsBase(stack[i].origin)) throw Damaged(name + ": a base above the first version");
+    const bool above_clean = i == 1 && stack[i].origin == Origin::kBefore &&
+                             stack[0].origin == Origin::kOriginal;
+    if (IsBase(stack[i].origin) && !above_clean) {
+      throw Damaged(name + ": a base above the first version");
+    }
   }
   return stack;
 }
@@ -186,8 +199,28 @@ Json FilesJson(const std::vector<std::string>& files) {
   return array;
 }
 
-constexpr std::pair<Operation, const char*> kOperations[] = {
-    {Operation::kAdd, "add"}, {Operation::kRemove, "remove"}, {Operation::kSplit, "split"}};
+constexpr std::pair<Operation, const char*> kOperations[] = {{Operation::kAdd, "add"},
+                                                            {Operation::kRemove, "remove"},
+                                                            {Operation::kSplit, "split"},
+                                                            {Operation::kUndo, "undo"}};
+
+Json FingerprintJson(const std::optional<Fingerprint>& library) {
+  if (!library) return nullptr;
+  return Json{{"size", library->size}, {"directory_sha256", hash::ToHex(library->directory)}};
+}
+
+std::optional<Fingerprint> GetFingerprint(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  Fingerprint f;
+  const Json& size = Field(value, "size");
+  if (!size.is_number_unsigned()) throw Damaged("the library's size is not a count");
+  f.size = size.get<uint64_t>();
+  const Json& digest = Field(value, "directory_sha256");
+  if (!digest.is_string() || !hash::FromHex(digest.get<std::string>(), &f.directory)) {
+    throw Damaged("directory_sha256 is not 64 hexadecimal digits");
+  }
+  return f;
+}
 
 // ---- writing, one element at a time ------------------------------------------
 
@@ -261,17 +294,17 @@ void AppendPending(TextOut& out, const Pending& p) {
 
 // ---- reading, one element at a time --------------------------------------------
 
-PendingGob GetPendingGob(const Json& item) {
+PendingGob GetPendingGob(const Json& item, bool* version1) {
   PendingGob g;
   g.name = Text(Field(item, "name"), "name");
   g.before = GetBlockOrNull(Field(item, "before"));
   g.after = GetBlockOrNull(Field(item, "after"));
   const Json& stack = Field(item, "stack_before");
-  if (!stack.is_null()) g.stack_before = GetStack(stack, g.name);
+  if (!stack.is_null()) g.stack_before = GetStack(stack, g.name, version1);
   return g;
 }
 
-Pending GetPending(const Json& object) {
+Pending GetPending(const Json& object, bool* version1) {
   Pending p;
   const std::string op = Text(Field(object, "operation"), "operation");
   bool known = false;
@@ -286,17 +319,17 @@ Pending GetPending(const Json& object) {
   p.layers_before = GetFiles(Field(object, "layers_before"), "layers_before");
   const Json& gobs = Field(object, "gobs");
   if (!gobs.is_array()) throw Damaged("pending gobs are not a list");
-  for (const Json& item : gobs) p.gobs.push_back(GetPendingGob(item));
+  for (const Json& item : gobs) p.gobs.push_back(GetPendingGob(item, version1));
   return p;
 }
 
-void AddStack(Record& record, const Json& item) {
+void AddStack(Record& record, const Json& item, bool* version1) {
   std::string name = Text(Field(item, "name"), "name");
   if (name.empty() || name.size() >= 20) {
     throw Damaged("a gob name of " + std::to_string(name.size()) + " bytes");
   }
   if (record.stacks.count(name)) throw Damaged(name + " is listed twice");
-  Stack stack = GetStack(Field(item, "versions"), name);
+  Stack stack = GetStack(Field(item, "versions"), name, version1);
   record.stacks.emplace(std::move(name), std::move(stack));
 }
 
@@ -320,11 +353,11 @@ class RecordReader {
     if (event != Event::object_end || !error_.empty()) return true;
     try {
       if (Under(at, {"gobs"})) {
-        AddStack(record_, parsed);
+        AddStack(record_, parsed, &version1_);
         return false;
       }
       if (Under(at, {"pending", "gobs"})) {
-        pending_gobs_.push_back(GetPendingGob(parsed));
+        pending_gobs_.push_back(GetPendingGob(parsed, &version1_));
         return false;
       }
     } catch (const Damaged& e) {
@@ -338,23 +371,26 @@ class RecordReader {
     if (Field(doc, "format") != "kestav layers") throw Damaged("not a record of layers");
     const Json& version = Field(doc, "version");
     if (!version.is_number_unsigned()) throw Damaged("version is not a number");
-    if (version.get<uint64_t>() != kRecordVersion) {
+    const uint64_t number = version.get<uint64_t>();
+    if (number != 1 && number != kRecordVersion) {
       throw Damaged("version " + version.dump() + ", which this program does not read");
     }
     if (!error_.empty()) throw Damaged(error_);
+    if (number != 1) record_.library = GetFingerprint(Field(doc, "library"));
     record_.layers = GetFiles(Field(doc, "layers"), "layers");
     const Json& gobs = Field(doc, "gobs");
     if (!gobs.is_array()) throw Damaged("gobs are not a list");
-    for (const Json& item : gobs) AddStack(record_, item);  // only what is no object is left
+    for (const Json& item : gobs) AddStack(record_, item, &version1_);  // only what is no object is left
     const bool pending = doc.contains("pending") && !doc["pending"].is_null();
     if (pending) {
-      record_.pending = GetPending(doc["pending"]);
+      record_.pending = GetPending(doc["pending"], &version1_);
       record_.pending->gobs.insert(record_.pending->gobs.begin(),
                                    std::make_move_iterator(pending_gobs_.begin()),
                                    std::make_move_iterator(pending_gobs_.end()));
     } else if (!pending_gobs_.empty()) {
       throw Damaged("pending gobs without a pending operation");
     }
+    if (version1_ && number != 1) throw Damaged("origin \"unknown\" in a record of version 2");
     for (const auto& [name, stack] : record_.stacks) {
       for (const Version& v : stack) {
         if (v.origin == Origin::kLayer && !pending && !record_.HasLayer(v.layer)) {
@@ -386,7 +422,8 @@ class RecordReader {
   std::vector<Level> path_;
   Record record_;
   std::vector<PendingGob> pending_gobs_;
-  std::string error_;  // the first gob that could not be read
+  std::string error_;      // the first gob that could not be read
+  bool version1_ = false;  // something only version 1 writes was read
 };
 
 }  // namespace
@@ -405,8 +442,10 @@ bool IsStoreFileName(std::string_view name) {
 // made as one JSON document and one text took 120 MiB.
 void WriteRecord(const Record& record, const std::function<void(std::string_view)>& put) {
   TextOut out{"{\n \"format\": \"kestav layers\",\n \"version\": " +
-                  std::to_string(kRecordVersion) + ",\n \"layers\": ",
+                  std::to_string(kRecordVersion) + ",\n \"library\": ",
               put};
+  AppendValue(out, FingerprintJson(record.library), 1);
+  out.text += ",\n \"layers\": ";
   AppendValue(out, FilesJson(record.layers), 1);
   out.text += ",\n \"gobs\": ";
   AppendArray(out, record.stacks, 1, [](const auto& entry) {

@@ -11,7 +11,8 @@
 
 namespace kestav::layers {
 
-inline constexpr int kRecordVersion = 1;
+// The version written; version 1 is read too, and converted.
+inline constexpr int kRecordVersion = 2;
 
 // Writes the record's text to `put`, a piece at a time: no more than one gob
 // is held as JSON or text.

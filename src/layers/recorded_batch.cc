@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
@@ -36,6 +38,15 @@ BatchReport FailedWhole(const Status& status) {
   return report;
 }
 
+// The entry count as the specified batches return it.
+int32_t EntryCount(const RecordedRun& run) {
+  return static_cast<int32_t>(run.source_directory().header.entryCount);
+}
+
+std::string TakenAs(const std::string& file, const std::string& layer) {
+  return file + " holds exactly the gobs that " + layer + " put in, so it is taken as " + layer;
+}
+
 BatchReport Merge(const std::string& source, const std::string& library,
                   const BatchProgress& progress, bool dry_run, Plan* plan_out) {
   fs::LibraryLock lock;
@@ -46,44 +57,53 @@ BatchReport Merge(const std::string& source, const std::string& library,
   if (s.ok()) s = run.OpenSource(source, progress);
   if (!s.ok()) return FailedWhole(s);
   BatchReport report;
-  report.count = ReadEntryCount(source);
+  report.count = EntryCount(run);
   report.notices = run.notices();
-  if (report.count <= 0) return report;  // nothing to add, nothing to record
+  const SourceLibrary& added = run.source();
+  bool renamed = false;
+  std::string layer = run.LayerOf(added.file, &renamed);
+  if (layer.empty()) layer = added.file;
+  if (renamed) report.notices.push_back(TakenAs(added.file, layer));
+  // Nothing to add and no layer to replace: nothing to record.
+  if (added.gobs.empty() && !run.record().HasLayer(layer)) return report;
 
-  const std::string file = fs::BaseName(source);
-  std::set<std::string> names = run.SourceNames();
-  for (const std::string& name : run.record().NamesOf(file)) names.insert(name);
+  std::set<std::string> names(added.unreadable.begin(), added.unreadable.end());
+  for (const SourceGob& g : added.gobs) names.insert(g.name);
+  for (const std::string& name : run.record().NamesOf(layer)) names.insert(name);
   LibraryState state;
   s = run.State(names, &state);
   if (!s.ok()) return FailedWhole(s);
   Planner planner(run.record(), state);
-  planner.Add(file, run.gobs(), run.entry_names(), run.Checker());
+  planner.Add(layer, added, run.Checker());
   Plan plan = planner.Finish();
   if (plan_out) *plan_out = plan;
-  run.Execute(std::move(plan), Operation::kAdd, file, planner.layers_before(), &report);
+  run.Execute(std::move(plan), Operation::kAdd, layer, planner.layers_before(), &report);
   return report;
 }
 
-// Whether the custom library now puts in other gobs than the record says
-// it did.
-bool ChangedSince(RecordedRun& run, const std::string& file) {
-  std::vector<std::string> recorded = run.record().NamesOf(file);
-  std::vector<std::string> now;
-  for (const SourceGob& g : run.gobs()) {
-    now.push_back(g.name);
-    const auto stack = run.record().stacks.find(g.name);
-    if (stack == run.record().stacks.end()) return true;
-    const bool same = std::any_of(stack->second.begin(), stack->second.end(), [&](const Version& v) {
-      return v.origin == Origin::kLayer && SameLibraryFile(v.layer, file) && v.block == g.block;
-    });
-    if (!same) return true;
-  }
-  std::sort(now.begin(), now.end());
+// Whether the custom library now holds other gobs than its layer put in.
+bool ChangedSince(const RecordedRun& run, const std::string& layer) {
+  const SourceLibrary& source = run.source();
+  std::map<std::string, Block> recorded = run.record().LayerGobs(layer), now;
+  for (const std::string& name : source.unreadable) recorded.erase(name);
+  for (const SourceGob& g : source.gobs) now.emplace(g.name, g.block);
   return now != recorded;
 }
 
-// Opens the custom library of a split where it is needed: a layer comes out
-// whatever its file holds now, or whether it exists at all.
+// The names of the custom library (its gobs and the entries that cannot be
+// read), and those its layer put in.
+std::set<std::string> SplitNames(const RecordedRun& run, const std::string& layer) {
+  const SourceLibrary& source = run.source();
+  std::set<std::string> names(source.unreadable.begin(), source.unreadable.end());
+  for (const SourceGob& g : source.gobs) names.insert(g.name);
+  if (!layer.empty()) {
+    for (const std::string& name : run.record().NamesOf(layer)) names.insert(name);
+  }
+  return names;
+}
+
+// Opens the custom library of a split where it is needed: a layer known by
+// its file name comes out whatever its file holds now, or whether it exists.
 Status OpenSplitSource(RecordedRun& run, const std::string& source, const std::string& library,
                        bool known, bool dry_run, const BatchProgress& progress) {
   if (known && !fs::FileExists(source)) return Status::Ok();
@@ -92,8 +112,43 @@ Status OpenSplitSource(RecordedRun& run, const std::string& source, const std::s
   return known ? Status::Ok() : s;  // a layer's damaged file is not needed
 }
 
+// What a split plans: a plain split, the removal of a layer, or of a
+// custom library that the record does not know.
+Operation PlanSplit(RecordedRun& run, const std::string& file, bool plain, Planner* planner,
+                    BatchReport* report) {
+  const SourceLibrary& source = run.source();
+  const std::string shown = fs::BaseName(run.folder().library());
+  if (plain || !run.record_exists()) {
+    if (!plain) {
+      report->notices.push_back(shown + " keeps no record of layers, so nothing could be given back "
+                                "(gsltool layers " + shown + " --base CLEAN.gsl starts one from a "
+                                "clean copy)");
+    }
+    planner->SplitPlain(source);
+    return Operation::kSplit;
+  }
+  bool renamed = false;
+  const std::string layer = run.LayerOf(file, &renamed);
+  if (layer.empty()) {
+    planner->RemoveUnknown(source, run.Checker());
+    return Operation::kSplit;
+  }
+  if (renamed) report->notices.push_back(TakenAs(file, layer));
+  if (run.source_open() && !renamed && ChangedSince(run, layer)) {
+    report->notices.push_back(file + " has changed since it was added; what it put in was taken out");
+  }
+  planner->Remove(layer, run.Checker());
+  const std::vector<std::string> recorded = run.record().NamesOf(layer);
+  std::vector<std::string> only_in_file;
+  for (const std::string& name : SplitNames(run, "")) {
+    if (!std::binary_search(recorded.begin(), recorded.end(), name)) only_in_file.push_back(name);
+  }
+  planner->NotInLayer(file, only_in_file);
+  return Operation::kRemove;
+}
+
 BatchReport Split(const std::string& source, const std::string& library,
-                  const BatchProgress& progress, bool dry_run, Plan* plan_out) {
+                  const BatchProgress& progress, bool dry_run, bool plain, Plan* plan_out) {
   fs::LibraryLock lock;
   Status s = Lock(&lock, library, dry_run);
   RecordedRun run(library, dry_run);
@@ -101,31 +156,25 @@ BatchReport Split(const std::string& source, const std::string& library,
   if (s.ok() && fs::SameFile(source, library)) s = Status(Fault::kSameFile, library);
   if (s.ok()) s = run.Open();
   const std::string file = fs::BaseName(source);
-  const bool known = s.ok() && run.record().HasLayer(file);
+  const bool known = s.ok() && !plain && run.record().HasLayer(file);
   if (s.ok()) s = OpenSplitSource(run, source, library, known, dry_run, progress);
   if (!s.ok()) return FailedWhole(s);
 
   BatchReport report;
   report.notices = run.notices();
-  const std::vector<std::string> names = known ? run.record().NamesOf(file) : run.entry_names();
-  report.count = known && !fs::FileExists(source) ? static_cast<int32_t>(names.size())
-                                                  : ReadEntryCount(source);
-  if (known && !run.gobs().empty() && ChangedSince(run, file)) {
-    report.notices.push_back(file + " has changed since it was added; what it put in was taken out");
-  }
+  bool renamed = false;
+  const std::string layer = plain ? std::string() : run.LayerOf(file, &renamed);
+  report.count = run.source_open() ? EntryCount(run)
+                                   : static_cast<int32_t>(run.record().NamesOf(layer).size());
   LibraryState state;
-  s = run.State({names.begin(), names.end()}, &state);
+  s = run.State(SplitNames(run, layer), &state);
   if (!s.ok()) return FailedWhole(s);
   Planner planner(run.record(), state);
-  if (known) {
-    planner.Remove(file, run.Checker());
-  } else {
-    planner.Split(file, run.entry_names());
-  }
+  const Operation operation = PlanSplit(run, file, plain, &planner, &report);
   Plan plan = planner.Finish();
   if (plan_out) *plan_out = plan;
-  run.Execute(std::move(plan), known ? Operation::kRemove : Operation::kSplit, file,
-              planner.layers_before(), &report);
+  run.Execute(std::move(plan), operation, layer.empty() ? file : layer, planner.layers_before(),
+              &report);
   return report;
 }
 
@@ -163,7 +212,12 @@ BatchReport RecordedMerge(const std::string& source, const std::string& library,
 
 BatchReport RecordedSplit(const std::string& source, const std::string& library,
                           const BatchProgress& progress) {
-  return Split(source, library, progress, false, nullptr);
+  return Split(source, library, progress, false, false, nullptr);
+}
+
+BatchReport PlainSplit(const std::string& source, const std::string& library,
+                       const BatchProgress& progress) {
+  return Split(source, library, progress, false, true, nullptr);
 }
 
 DryRun DryRunMerge(const std::string& source, const std::string& library, bool with_record) {
@@ -173,9 +227,10 @@ DryRun DryRunMerge(const std::string& source, const std::string& library, bool w
   return {std::move(report), plan.gobs};
 }
 
-DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record) {
+DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record,
+                   bool plain) {
   Plan plan;
-  BatchReport report = Split(source, library, {}, true, &plan);
+  BatchReport report = Split(source, library, {}, true, plain || !with_record, &plan);
   if (!with_record) return WithoutRecord(std::move(report), plan);
   return {std::move(report), plan.gobs};
 }

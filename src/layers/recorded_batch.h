@@ -31,12 +31,21 @@ bool HasRecord(const std::string& library);
 BatchReport RecordedMerge(const std::string& source, const std::string& library,
                           const BatchProgress& progress = {});
 
-// Takes the layer named by source's file name out of `library`: what the
-// record says it put in comes out, whatever the file holds now (it may be
-// gone), and what it replaced comes back. A custom library that the record
-// does not know is split as Split does, and the record is mended.
+// Takes the layer named by source's file name (or the layer whose names and
+// bytes source holds exactly) out of `library`: what the record says it put
+// in comes out, whatever the file holds now (it may be gone), and what it
+// replaced comes back. Of a custom library that the record does not know,
+// only what another program put in after records began, with exactly its
+// bytes, comes out; every other gob it names stays, and the notes say why.
+// On a library without a record it splits as Split does, and a notice says
+// that nothing could be given back.
 BatchReport RecordedSplit(const std::string& source, const std::string& library,
                           const BatchProgress& progress = {});
+
+// Splits as Split does (every name of source comes out, nothing is given
+// back) and mends the record: gsltool split --plain.
+BatchReport PlainSplit(const std::string& source, const std::string& library,
+                       const BatchProgress& progress = {});
 
 // Settles an interrupted operation of the library's record, if any, and
 // removes what the record no longer refers to, under the library's lock:
@@ -44,16 +53,18 @@ BatchReport RecordedSplit(const std::string& source, const std::string& library,
 // settled. Nothing happens to a library without a record.
 Status TidyRecord(const std::string& library, std::vector<std::string>* notices);
 
-// What RecordedMerge and RecordedSplit would do, changing nothing: no file
-// is written or made, not even the lock file. report has the counts and,
-// with_record, the notes; gobs says what each name touched shows before and
-// after. On a library without a record, where Merge and Split would run,
-// with_record false gives their plan: the same gob for gob.
+// What RecordedMerge and RecordedSplit (or PlainSplit) would do, changing
+// nothing: no file is written or made, not even the lock file. report has
+// the counts, the outcomes and, with_record, the notes; gobs says what each
+// name touched shows before and after. On a library without a record, where
+// Merge and Split would run, with_record false gives their plan: the same
+// gob for gob.
 struct DryRun {
   BatchReport report;
   std::vector<PendingGob> gobs;
 };
 DryRun DryRunMerge(const std::string& source, const std::string& library, bool with_record);
-DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record);
+DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record,
+                   bool plain = false);
 
 }  // namespace kestav::layers

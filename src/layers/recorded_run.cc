@@ -1,10 +1,13 @@
 #include "layers/recorded_run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "layers/block_hash.h"
 #include "ops/ordered_library.h"
 #include "ops/write_replacement.h"
+#include "platform/backup.h"
 #include "platform/file_system.h"
 #include "platform/staged_file.h"
 
@@ -17,6 +20,27 @@ constexpr int kLibraryFile = 0, kSourceFile = 1, kFirstStoreFile = 2;
 Status NeedsSoundLibrary(const std::string& library, const std::string& why) {
   return Status(Fault::kNothingDone, library, 0,
                 why + "; the record of layers works only on a sound library (gsltool check)");
+}
+
+// A library that no change can be made to without damaging it, and the fix.
+Status NeedsRepack(const std::string& library, const std::string& why) {
+  return Status(Fault::kNothingDone, library, 0,
+                why + "; gsltool repack " + fs::BaseName(library) +
+                    " rewrites it in the form Kestav writes, keeping every gob");
+}
+
+bool HasRepeatedName(const std::vector<gsl::GslDirEntry>& entries) {
+  std::set<std::string_view> seen;
+  for (const gsl::GslDirEntry& e : entries) {
+    if (!seen.insert(e.Name()).second) return true;
+  }
+  return false;
+}
+
+// Whether a gob file of this entry can be written at all (its fileSize
+// must fit in 32 bits); Merge skips an entry that cannot.
+bool Extractable(const gsl::GslDirEntry& e) {
+  return uint64_t{e.dataLength} + gsl::kGobDataOffset <= UINT32_MAX;
 }
 
 void ReplaceThisOperationsStore(Stack* stack, const std::string& store) {
@@ -80,45 +104,128 @@ RecordedRun::RecordedRun(const std::string& library, bool dry_run)
 Status RecordedRun::Open() {
   Status s = folder_.Load(&record_, &record_exists_);
   if (s.ok()) s = library_.Open(library_path_);
+  if (s.ok()) s = DirectoryFingerprint(library_.file, library_.dir, &fingerprint_);
   if (!s.ok()) return s;
-  if (!gsl::StrictlyAscending(library_.dir.entries)) {
-    return NeedsSoundLibrary(library_path_, "its gob names are out of order or listed twice");
+  if (HasRepeatedName(library_.dir.entries)) {
+    return NeedsSoundLibrary(library_path_, "a gob name is listed twice in it");
   }
-  if (!record_.pending) return s;
-  std::set<std::string> names;
-  for (const PendingGob& g : record_.pending->gobs) names.insert(g.name);
-  LibraryState state;
-  s = State(names, &state);
+  if (!gsl::StrictlyAscending(library_.dir.entries)) {
+    return NeedsRepack(library_path_, "its gob names are out of order");
+  }
+  bool changed = false;
+  if (record_.pending) {
+    std::set<std::string> names;
+    for (const PendingGob& g : record_.pending->gobs) names.insert(g.name);
+    LibraryState state;
+    s = State(names, &state);
+    if (!s.ok()) return s;
+    bool all_done = false;
+    notices_ = Settle(&record_, state, &all_done);
+    if (all_done) record_.library = fingerprint_;
+    changed = true;
+  }
+  bool taken_up = false;
+  s = TakeUpGeneration(&taken_up);
   if (!s.ok()) return s;
-  notices_ = Settle(&record_, state);
-  if (dry_run_) return s;
+  if (dry_run_ || !(changed || taken_up)) return s;
   s = folder_.Save(record_);
   if (s.ok()) folder_.RemoveUnused(record_);
   return s;
+}
+
+// The library may be its backup put back by hand: then the record of that
+// moment (the backup's generation) describes it, not the current record. A
+// library that matches the current record keeps it; where both match by
+// their fingerprint, the gobs in which the two records differ decide.
+Status RecordedRun::TakeUpGeneration(bool* taken_up) {
+  *taken_up = false;
+  if (!record_exists_ || !record_.library) return Status::Ok();
+  Record generation;
+  bool found = false;
+  // A generation that cannot be read is none: the current record stands.
+  if (!folder_.LoadGeneration(fingerprint_, &generation, &found).ok() || !found) return Status::Ok();
+  generation.pending.reset();
+  if (generation.stacks == record_.stacks && generation.layers == record_.layers) return Status::Ok();
+  if (*record_.library == fingerprint_) {
+    std::set<std::string> names;
+    for (const auto& [name, stack] : record_.stacks) {
+      auto other = generation.stacks.find(name);
+      if (other == generation.stacks.end() || !(Expected(other->second) == Expected(stack))) {
+        names.insert(name);
+      }
+    }
+    for (const auto& [name, stack] : generation.stacks) {
+      if (!record_.stacks.count(name)) names.insert(name);
+    }
+    LibraryState state;
+    Status s = State(names, &state);
+    if (!s.ok()) return s;
+    auto holds = [&](const Record& r) {
+      return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+        auto it = r.stacks.find(name);
+        return it == r.stacks.end() || Expected(it->second) == state[name];
+      });
+    };
+    if (names.empty() || !holds(generation) || holds(record_)) return Status::Ok();
+  }
+  record_ = std::move(generation);
+  *taken_up = true;
+  notices_.push_back(fs::BaseName(library_path_) + " is its backup " +
+                     fs::BaseName(folder_.BackupPath()) +
+                     " put back: the record of layers of that moment is taken up again");
+  return Status::Ok();
 }
 
 Status RecordedRun::OpenSource(const std::string& source, const BatchProgress& progress) {
   Status s = source_.Open(source);
   if (!s.ok()) return s;
   source_open_ = true;
+  SourceLibrary& out = source_gobs_;
+  out = SourceLibrary();
+  out.file = fs::BaseName(source);
   std::set<std::string_view> seen;
   const auto& entries = source_.dir.entries;
-  for (const gsl::GslDirEntry& e : entries) entry_names_.emplace_back(e.Name());
+  for (const gsl::GslDirEntry& e : entries) out.entry_names.emplace_back(e.Name());
   for (size_t i = 0; i < entries.size(); ++i) {
     const gsl::GslDirEntry& e = entries[i];
     if (!seen.insert(e.Name()).second) continue;
+    if (!Extractable(e)) {
+      out.unreadable.emplace(e.Name());
+      continue;
+    }
     SourceGob gob{std::string(e.Name()), {}};
     s = HashBlock(e.dataSize, e.dataLength, ExtractedBlock(e, 0, source_.file.size()),
                   {&source_.file}, &gob.block);
     if (!s.ok()) return Status(s.fault(), source, s.error_number(), s.detail());
-    gobs_.push_back(std::move(gob));
+    out.gobs.push_back(std::move(gob));
     if (progress) progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(entries.size()));
+  }
+  for (size_t i = 0; i < out.entry_names.size(); ++i) {
+    if (!out.unreadable.count(out.entry_names[i])) out.merge_entries.push_back(i);
   }
   return s;
 }
 
-std::set<std::string> RecordedRun::SourceNames() const {
-  return {entry_names_.begin(), entry_names_.end()};
+std::string RecordedRun::LayerOf(const std::string& file, bool* renamed) const {
+  *renamed = false;
+  for (const std::string& layer : record_.layers) {
+    if (SameLibraryFile(layer, file)) return layer;
+  }
+  const SourceLibrary& source = source_gobs_;
+  if (!source_open_ || source.gobs.empty() || !source.unreadable.empty()) return {};
+  std::map<std::string, Block> holds;
+  for (const SourceGob& g : source.gobs) holds.emplace(g.name, g.block);
+  std::string found;
+  int matches = 0;
+  for (const std::string& layer : record_.layers) {
+    if (record_.LayerGobs(layer) == holds) {
+      found = layer;
+      ++matches;
+    }
+  }
+  if (matches != 1) return {};
+  *renamed = true;
+  return found;
 }
 
 Status RecordedRun::State(const std::set<std::string>& names, LibraryState* state) {
@@ -215,7 +322,7 @@ Status RecordedRun::ReplaceLibrary(const Plan& plan) {
   VirtualLibrary exact;
   exact.Load(library_.dir, kLibraryFile, library_.file.size());
   if (!ReplayEdits(exact, plan, block_of, &present)) {
-    return NeedsSoundLibrary(library_path_, "it breaks the container format");
+    return NeedsRepack(library_path_, "it cannot be changed without damage: " + exact.refusal());
   }
   return write(exact);
 }
@@ -229,8 +336,31 @@ void RecordedRun::SettleAfterFailure(const Record& pending) {
   LibraryState state;
   if (!State(names, &state).ok()) return;
   Record settled = pending;
-  Settle(&settled, state);
+  bool all_done = false;
+  Settle(&settled, state, &all_done);
+  if (all_done) NewFingerprint(&settled);
   if (folder_.Save(settled).ok()) folder_.RemoveUnused(settled);
+}
+
+// Where this change makes the backup of the library, the record of this
+// moment goes with it, before the library is replaced.
+Status RecordedRun::KeepGeneration() {
+  if (!fs::WillKeepBackup(folder_.library())) return Status::Ok();
+  Record generation = record_;
+  generation.pending.reset();
+  generation.library = fingerprint_;
+  return folder_.SaveGeneration(generation);
+}
+
+// The fingerprint of the library as it is now on disk, for the record
+// written after a change; unknown where it cannot be read.
+Status RecordedRun::NewFingerprint(Record* record) {
+  OpenedContainer now;
+  Fingerprint f;
+  Status s = now.Open(library_path_);
+  if (s.ok()) s = DirectoryFingerprint(now.file, now.dir, &f);
+  record->library = s.ok() ? std::optional<Fingerprint>(f) : std::nullopt;
+  return s;
 }
 
 // The record with the operation pending, then the library replaced. A
@@ -251,10 +381,10 @@ Status RecordedRun::ChangeLibrary(const Plan& plan, const Record& pending, bool 
 void RecordedRun::Execute(Plan plan, Operation operation, const std::string& file,
                           const std::vector<std::string>& layers_before, BatchReport* report) {
   report->notes = plan.notes;
-  report->replaced = plan.replaced;
-  report->added = plan.added;
-  report->removed = plan.removed;
-  report->notices.insert(report->notices.end(), notices_.begin(), notices_.end());
+  report->outcomes = plan.outcomes;
+  report->replaced = report->Count(GobOutcome::Kind::kReplaced);
+  report->added = report->Count(GobOutcome::Kind::kAdded);
+  report->removed = report->Count(GobOutcome::Kind::kRemoved);
   const bool changes = plan.ChangesLibrary();
   const bool keeps_record =
       record_exists_ || !plan.record.layers.empty() || !plan.record.stacks.empty();
@@ -263,13 +393,21 @@ void RecordedRun::Execute(Plan plan, Operation operation, const std::string& fil
     report->failed_whole = true;
     report->replaced = report->added = report->removed = 0;
     report->notes.clear();
+    report->outcomes.clear();
   };
   if (dry_run_) return;
   Status s = KeepBlocks(&plan);
-  if (!s.ok()) return fail_whole(s);
+  if (s.ok() && changes && keeps_record) s = KeepGeneration();
+  if (!s.ok()) {
+    folder_.RemoveUnused(record_);  // nothing was done: what was kept for it goes
+    return fail_whole(s);
+  }
   if (changes) {
     s = ChangeLibrary(plan, plan.PendingRecord(operation, file, layers_before), keeps_record);
     if (!s.ok()) return fail_whole(s);
+    if (keeps_record) NewFingerprint(&plan.record);
+  } else if (!plan.record.library) {
+    plan.record.library = fingerprint_;  // a record that starts here
   }
   if (!keeps_record) return;
   s = folder_.Save(plan.record);

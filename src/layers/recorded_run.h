@@ -55,39 +55,52 @@ class RecordedRun {
  public:
   RecordedRun(const std::string& library, bool dry_run);
 
-  // Reads the record and the library, and settles an interrupted operation
-  // (in memory only for a dry run).
+  // Reads the record and the library, settles an interrupted operation, and
+  // takes up the backup's generation where the library is the backup put
+  // back by hand (in memory only for a dry run).
   Status Open();
   // Reads the custom library: its entries' names and its gobs.
   Status OpenSource(const std::string& source, const BatchProgress& progress);
 
   // What the library holds for these names.
   Status State(const std::set<std::string>& names, LibraryState* state);
-  std::set<std::string> SourceNames() const;
+
+  // The layer a custom library is: the one of its file name, else the one
+  // whose names and bytes its file holds exactly (read by OpenSource), else
+  // none. *renamed is set when it is found by its content.
+  std::string LayerOf(const std::string& file, bool* renamed) const;
 
   // Takes the record's bases from a clean copy of the library (SeedBase,
   // layers_view.h) and saves the record.
   Status SeedFrom(OpenedContainer& clean);
 
   // Writes what the plan says, in order; fills report's status, counts,
-  // notes and failed_whole.
+  // notes, outcomes and failed_whole.
   void Execute(Plan plan, Operation operation, const std::string& file,
                const std::vector<std::string>& layers_before, BatchReport* report);
 
   const Record& record() const { return record_; }
   bool record_exists() const { return record_exists_; }
   const std::vector<std::string>& notices() const { return notices_; }
-  const std::vector<std::string>& entry_names() const { return entry_names_; }
-  const std::vector<SourceGob>& gobs() const { return gobs_; }
+  const SourceLibrary& source() const { return source_gobs_; }
+  bool source_open() const { return source_open_; }
+  const gsl::Directory& source_directory() const { return source_.dir; }
+  OpenedContainer& library() { return library_; }
+  const RecordFolder& folder() const { return folder_; }
   KeptBlocks& kept() { return kept_; }
   PutBackCheck Checker() {
     return [this](const Version& v) { return kept_.Check(v); };
   }
+  // The fingerprint of the library as it was opened.
+  const Fingerprint& fingerprint() const { return fingerprint_; }
 
  private:
+  Status TakeUpGeneration(bool* taken_up);
   Status KeepBlocks(Plan* plan);
   Status ReplaceLibrary(const Plan& plan);
   Status ChangeLibrary(const Plan& plan, const Record& pending, bool keeps_record);
+  Status KeepGeneration();
+  Status NewFingerprint(Record* record);
   void SettleAfterFailure(const Record& pending);
 
   std::string library_path_;
@@ -96,10 +109,10 @@ class RecordedRun {
   Record record_;
   bool record_exists_ = false;
   OpenedContainer library_;
+  Fingerprint fingerprint_;
   OpenedContainer source_;
   bool source_open_ = false;
-  std::vector<std::string> entry_names_;
-  std::vector<SourceGob> gobs_;
+  SourceLibrary source_gobs_;
   std::vector<std::string> notices_;
   LibraryState hashed_;  // what State() found the library to hold
   KeptBlocks kept_;

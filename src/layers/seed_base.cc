@@ -25,8 +25,11 @@ Status CleanVersion(OpenedContainer& clean, const std::string& name, CleanGob* o
   return HashEntryBlock(clean.file, e.dataOffset, e.dataSize, e.dataLength, &out->version.block);
 }
 
-// The clean copy's version becomes the base of a name's stack; one that
-// no store file keeps yet goes to `keep`, read from the clean copy.
+// The clean copy's version goes to the bottom of a name's stack, keeping
+// every recorded version: a bottom version with the clean bytes only takes
+// the origin `original`; one with other bytes stays above the clean one, as
+// what the library held before records were kept. A version that no store
+// file keeps yet goes to `keep`, read from the clean copy.
 Status SeedName(const std::string& name, const Block& held, OpenedContainer& clean,
                 Record* seeded, const StoreIndex& stores, std::vector<StoreItem>* keep) {
   CleanGob gob;
@@ -36,19 +39,34 @@ Status SeedName(const std::string& name, const Block& held, OpenedContainer& cle
   auto it = seeded->stacks.find(name);
   if (it == seeded->stacks.end()) {
     if (held == base.block) return s;  // as clean as the copy
-    // Changed before records were kept: the clean version stays beneath.
-    it = seeded->stacks.emplace(name, Stack{base, {Origin::kOutside, "", held, "", false}}).first;
-  } else if (it->second.front().block == base.block) {
-    base.store = it->second.front().store;
+    // Changed before records were kept: the clean version goes beneath.
+    it = seeded->stacks.emplace(name, Stack{base, {Origin::kBefore, "", held, "", false}}).first;
+  } else {
+    Stack& stack = it->second;
+    Version& bottom = stack.front();
+    if (bottom.block == base.block) {
+      bottom.origin = Origin::kOriginal;
+      return s;
+    }
+    // An earlier clean copy's version gives way to this one where what the
+    // library held before records were kept lies above it already; else it
+    // is that, and stays above the new one.
+    if (bottom.origin == Origin::kOriginal && stack.size() > 1 &&
+        stack[1].origin == Origin::kBefore) {
+      stack.erase(stack.begin());
+    } else {
+      bottom.origin = Origin::kBefore;
+    }
+    stack.insert(stack.begin(), base);
   }
-  if (base.block.present && base.store.empty()) {
-    base.store = stores.Find(base.block);
-    if (base.store.empty()) {
-      base.store = std::string(kThisOperationsStore);
-      keep->push_back({name, base.block, &clean.file, gob.offset});
+  Version& bottom = it->second.front();
+  if (bottom.block.present && bottom.store.empty()) {
+    bottom.store = stores.Find(bottom.block);
+    if (bottom.store.empty()) {
+      bottom.store = std::string(kThisOperationsStore);
+      keep->push_back({name, bottom.block, &clean.file, gob.offset});
     }
   }
-  it->second.front() = std::move(base);
   return s;
 }
 
@@ -77,6 +95,7 @@ Status RecordedRun::SeedFrom(OpenedContainer& clean) {
       }
     }
   }
+  if (!seeded.library) seeded.library = fingerprint_;
   if (s.ok()) s = folder_.Save(seeded);
   if (s.ok()) folder_.RemoveUnused(seeded);
   return s;

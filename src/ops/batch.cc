@@ -47,6 +47,12 @@ BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string&
 
 }  // namespace
 
+int32_t BatchReport::Count(GobOutcome::Kind kind) const {
+  int32_t n = 0;
+  for (const GobOutcome& o : outcomes) n += o.kind == kind;
+  return n;
+}
+
 BatchReport Merge(const std::string& source, const std::string& target,
                   const BatchProgress& progress) {
   return RunBatch(one_pass::Merge, reference::Merge, source, target, progress);

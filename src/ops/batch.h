@@ -13,16 +13,18 @@ namespace kestav {
 // Called after each gob of a batch: (gobs done, gobs in all).
 using BatchProgress = std::function<void(int64_t done, int64_t total)>;
 
-// What a batch run through a library's record of layers (layers) says
+// What a batch run through a library's record of layers (layers/) says
 // about one gob beyond the counts; the window's report and gsltool show it
 // as "NAME: text".
 struct GobNote {
   enum class Kind {
     kReplaced,    // an Add replaced a gob, which is kept and comes back
-    kOwnInPlace,  // an Add found its own bytes in place: no earlier version is known
+    kInPlace,     // an Add found its own bytes in place: nothing changed there
     kPutBack,     // a Remove put back the gob that the Add had replaced
-    kTakenOut,    // a Remove took a gob out with no earlier version to put back
+    kTakenOut,    // a plain split took a gob out, giving nothing back
     kLaterHolds,  // a Remove left a gob that a later custom library put in
+    kStays,       // a Remove left a gob that was there, with the same bytes, before
+    kUnplaced,    // a Remove left a gob that the record cannot show it put in
     kLeft,        // a Remove left a gob that it should have changed; text says why
   };
   Kind kind = Kind::kReplaced;
@@ -30,6 +32,22 @@ struct GobNote {
   std::string library;  // the custom library added or removed
   std::string other;    // kReplaced: the custom library whose gob was replaced, if any
   std::string text;     // e.g. "the earlier gob is kept and comes back when a.gsl is removed"
+};
+
+// What a batch through a record of layers did to each distinct gob name it
+// concerns: every name once, so that the figures of a report add up.
+struct GobOutcome {
+  enum class Kind {
+    kAdded,       // an Add put it in, where the library held none
+    kReplaced,    // an Add put it in over other bytes
+    kInPlace,     // an Add found exactly its bytes in place
+    kRemoved,     // a Remove took it out, with nothing beneath
+    kPutBack,     // a Remove gave back what lay beneath
+    kLeft,        // a Remove left it as it is (a note says why)
+    kNotPresent,  // a Remove found no gob of the name
+  };
+  std::string name;
+  Kind kind = Kind::kAdded;
 };
 
 // What a merge or split did, for reporting.
@@ -47,6 +65,10 @@ struct BatchReport {
   // library changed since it was added).
   std::vector<GobNote> notes;
   std::vector<std::string> notices;
+  std::vector<GobOutcome> outcomes;  // in name order
+
+  // How many outcomes are of `kind`.
+  int32_t Count(GobOutcome::Kind kind) const;
 };
 
 // Puts every gob of source into target, replacing gobs of the same name.

@@ -40,10 +40,16 @@ void VirtualLibrary::Slice(uint64_t from, uint64_t to, std::vector<Piece>* out) 
 }
 
 bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
-  if (!edit_.unsafe.empty()) return false;  // the single step refuses it
+  if (!edit_.unsafe.empty()) {
+    refusal_ = edit_.unsafe;  // the single step refuses it
+    return false;
+  }
   std::vector<Piece> data;
   for (const gsl::ByteRange& range : edit_.kept) {
-    if (range.from < old_end) return false;
+    if (range.from < old_end) {
+      refusal_ = "a block lies inside the header or directory";
+      return false;
+    }
     Slice(range.from - old_end, range.to - old_end, &data);
   }
   for (const Piece& p : block) AppendPiece(&data, p);
@@ -52,7 +58,9 @@ bool VirtualLibrary::Replay(uint64_t old_end, const std::vector<Piece>& block) {
   // A library whose fileSize does not fit its directory gives a header that
   // does not say the new length; the single step refuses to write that
   // (RewritePlan::Check), so the model cannot follow it.
-  return length() == dir_.header.fileSize;
+  if (length() == dir_.header.fileSize) return true;
+  refusal_ = "its fileSize is not its length";
+  return false;
 }
 
 bool VirtualLibrary::Insert(const gsl::GslDirEntry& gob, const std::vector<Piece>& block,

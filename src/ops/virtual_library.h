@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,9 @@ class VirtualLibrary {
   bool Remove(std::string_view name, bool* removed);
 
   const gsl::Directory& directory() const { return dir_; }
+  // Why the last edit could not be followed, once Insert or Remove returned
+  // false: the single step's reason where it refuses the edit.
+  const std::string& refusal() const { return refusal_; }
   uint64_t length() const { return dir_.End() + data_length_; }
 
   // Writes the whole library; files[i] is the reader for Piece::file i.
@@ -50,6 +54,7 @@ class VirtualLibrary {
   std::vector<Piece> data_;  // the bytes that follow the directory
   uint64_t data_length_ = 0;
   gsl::LibraryEdit edit_;    // the edit in hand, kept to reuse its buffers
+  std::string refusal_;
 };
 
 }  // namespace kestav

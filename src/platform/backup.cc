@@ -50,6 +50,12 @@ Status CopyForBackup(const std::string& file, const std::string& backup) {
   return BackupFailed(file, backup, s.error_number() ? s.error_number() : EIO);
 }
 
+bool WillKeepBackup(const std::string& file) {
+  const BackupScope* scope = active_scope;
+  return scope && std::find(scope->replaced_.begin(), scope->replaced_.end(), file) ==
+                      scope->replaced_.end();
+}
+
 Status KeepBackupBeforeReplacing(const std::string& file) {
   BackupScope* scope = active_scope;
   if (!scope) return Status::Ok();

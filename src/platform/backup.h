@@ -27,9 +27,15 @@ class BackupScope {
 
  private:
   friend Status KeepBackupBeforeReplacing(const std::string& file);
+  friend bool WillKeepBackup(const std::string& file);
   std::vector<std::string> replaced_;  // files already backed up in this scope
   std::vector<std::string> kept_;
 };
+
+// Whether replacing `file` (a resolved path) now would keep a backup of it:
+// a scope is alive and holds none of it yet. Lets a caller keep what
+// belongs with the backup before the replacement makes it.
+bool WillKeepBackup(const std::string& file);
 
 // Called just before `file` (a resolved path) is replaced. Without a scope,
 // or when the scope already holds a backup of `file`, does nothing. A

@@ -4,6 +4,14 @@
 
 namespace kestav::ui {
 
+namespace {
+
+void AddOnce(std::vector<std::string>* lines, std::string line) {
+  if (std::find(lines->begin(), lines->end(), line) == lines->end()) lines->push_back(std::move(line));
+}
+
+}  // namespace
+
 void RunReport::Add(const std::string& library, const BatchReport& report) {
   ++files_;
   if (report.failed_whole) {
@@ -16,24 +24,39 @@ void RunReport::Add(const std::string& library, const BatchReport& report) {
     return;
   }
   gobs_ += report.count;
-  for (const GobNote& note : report.notes) AddNote(note);
-  for (const std::string& notice : report.notices) warnings_.push_back(library + ": " + notice);
-  processed_.push_back(library);
-  if (!report.status.ok()) {
-    std::string problem = Reason(report.status);
-    if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end()) {
-      problems_.push_back(std::move(problem));
-    }
+  bool unplaced = false;
+  for (const GobNote& note : report.notes) {
+    AddNote(note);
+    unplaced = unplaced || note.kind == GobNote::Kind::kUnplaced;
   }
+  for (const GobOutcome& outcome : report.outcomes) AddOutcome(outcome);
+  for (const std::string& notice : report.notices) {
+    // A notice about the default library itself is the same for every library.
+    const bool about_default = !default_library_.empty() && notice.rfind(default_library_ + " ", 0) == 0;
+    AddOnce(&warnings_, about_default ? notice : library + ": " + notice);
+  }
+  if (unplaced) {
+    AddOnce(&hints_, "To take out every gob of " + library + " anyway: gsltool split --plain " +
+                         library + " " + default_library_);
+  }
+  processed_.push_back(library);
+  if (!report.status.ok()) AddOnce(&problems_, Reason(report.status));
 }
 
 void RunReport::KeptBackup(const std::string& library, const std::string& backup) {
   backup_note_ = "The previous " + library + " is kept as " + backup + ".";
 }
 
+bool RunReport::HasProblems() const {
+  if (!not_processed_.empty() || !problems_.empty() || !warnings_.empty()) return true;
+  return std::any_of(gob_lines_.begin(), gob_lines_.end(), [](const auto& line) {
+    return line.second.first == Kind::kLeft || line.second.first == Kind::kUnplaced;
+  });
+}
+
 std::string RunReport::Text(const std::string& last_word) const {
   std::string text = std::to_string(files_) + " gob files processed\n\n" +
-                     std::to_string(gobs_) + " gob areas " + last_word;
+                     std::to_string(gobs_) + " gob areas " + last_word + Figures(last_word);
   // The counts say what the libraries held; a failure must not pass for success.
   if (!not_processed_.empty()) {
     text += "\n\nNot processed:";
@@ -51,6 +74,53 @@ std::string RunReport::Text(const std::string& last_word) const {
   return text + GobLines();
 }
 
+// What each gob of the run became, from the library as it was to as it is:
+// an Add's first word on a gob that was not there stands (it was added),
+// and a Remove's change stands against a later library's "left".
+void RunReport::AddOutcome(const GobOutcome& outcome) {
+  using K = GobOutcome::Kind;
+  auto [it, fresh] = outcomes_.emplace(outcome.name, outcome.kind);
+  if (fresh) return;
+  K& was = it->second;
+  const K now = outcome.kind;
+  const bool now_adds = now == K::kAdded || now == K::kReplaced || now == K::kInPlace;
+  if (now_adds) {
+    if (was == K::kAdded) return;
+    was = was == K::kReplaced || now == K::kReplaced ? K::kReplaced : now;
+  } else if (now == K::kRemoved || now == K::kPutBack || (was != K::kRemoved && was != K::kPutBack)) {
+    was = now;
+  }
+}
+
+// "velk.gsl, of 6 gobs: 3 added, 1 replaced, 2 already in place", on the
+// line after the specified two.
+std::string RunReport::Figures(const std::string& last_word) const {
+  if (outcomes_.empty()) return "";
+  using K = GobOutcome::Kind;
+  std::map<K, int64_t> n;
+  for (const auto& [name, kind] : outcomes_) ++n[kind];
+  const bool adds = last_word == "inserted";
+  const std::vector<std::pair<K, const char*>> shown =
+      adds ? std::vector<std::pair<K, const char*>>{{K::kAdded, "added"},
+                                                    {K::kReplaced, "replaced"},
+                                                    {K::kInPlace, "already in place"}}
+           : std::vector<std::pair<K, const char*>>{{K::kRemoved, "removed"},
+                                                    {K::kPutBack, "put back"},
+                                                    {K::kLeft, "left as they were"},
+                                                    {K::kNotPresent, "not present"}};
+  std::string counts;
+  for (const auto& [kind, text] : shown) {
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n[kind]) + " " + text;
+  }
+  if (adds && n[K::kRemoved] + n[K::kPutBack] + n[K::kLeft] > 0) {
+    counts += "; " + std::to_string(n[K::kRemoved] + n[K::kPutBack]) +
+              " that a library no longer holds taken out";
+  }
+  const size_t gobs = outcomes_.size();
+  return "\n" + default_library_ + ", of " + std::to_string(gobs) + (gobs == 1 ? " gob: " : " gobs: ") +
+         counts;
+}
+
 void RunReport::AddNote(const GobNote& note) {
   Kind kind = Kind::kReplaced;
   std::string text = note.text;
@@ -64,19 +134,23 @@ void RunReport::AddNote(const GobNote& note) {
                "'s won, and " + note.other + "'s comes back when " + note.library + " is removed";
       }
       break;
-    case GobNote::Kind::kOwnInPlace: kind = Kind::kOwnInPlace; break;
+    case GobNote::Kind::kInPlace: kind = Kind::kInPlace; break;
     case GobNote::Kind::kPutBack: kind = Kind::kPutBack; break;
     case GobNote::Kind::kTakenOut: kind = Kind::kTakenOut; break;
     case GobNote::Kind::kLaterHolds: kind = Kind::kLaterHolds; break;
+    case GobNote::Kind::kStays: kind = Kind::kStays; break;
+    case GobNote::Kind::kUnplaced: kind = Kind::kUnplaced; break;
     case GobNote::Kind::kLeft: kind = Kind::kLeft; break;
   }
-  gob_lines_[kind].push_back(note.gob + ": " + text);
+  gob_lines_[note.gob] = {kind, note.gob + ": " + text};
 }
 
 std::string RunReport::GobLines() const {
   constexpr size_t kShown = 10;
+  std::map<Kind, std::vector<std::string>> by_kind;
+  for (const auto& [gob, line] : gob_lines_) by_kind[line.first].push_back(line.second);
   std::string text;
-  for (const auto& [kind, lines] : gob_lines_) {
+  for (const auto& [kind, lines] : by_kind) {
     text += "\n";
     for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
     if (lines.size() > kShown) {
@@ -84,8 +158,9 @@ std::string RunReport::GobLines() const {
               default_library_ + ")";
     }
   }
-  if (!warnings_.empty()) text += "\n";
+  if (!warnings_.empty() || !hints_.empty()) text += "\n";
   for (const std::string& warning : warnings_) text += "\n" + warning;
+  for (const std::string& hint : hints_) text += "\n" + hint;
   return text;
 }
 

@@ -108,8 +108,10 @@ TEST(PlannerTest, RemoveDecidesFromTheStackAndTheLibrary) {
       {"taken out by another split: the base comes back",
        {Base(B(1)), {Origin::kLayer, "a.gsl", B(2), "", true}}, Block{}, true,
        Edit::Kind::kPutBack, GobNote::Kind::kPutBack, false},
-      {"origin unknown: taken out", {{Origin::kUnknown, "", B(2), "", false}, Layer("a.gsl", B(2))},
-       B(2), true, Edit::Kind::kRemove, GobNote::Kind::kTakenOut, false},
+      {"the same bytes were there before: they stay", {Base(B(2)), Layer("a.gsl", B(2))}, B(2),
+       true, Edit::Kind::kMergeEntry, GobNote::Kind::kStays, false},
+      {"the same bytes lie beneath in another layer", {Base(B(1)), Layer("b.gsl", B(2), kStore),
+       Layer("a.gsl", B(2))}, B(2), true, Edit::Kind::kMergeEntry, GobNote::Kind::kStays, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +136,63 @@ TEST(PlannerTest, RemoveDecidesFromTheStackAndTheLibrary) {
     }
     EXPECT_EQ(plan.record.HasLayer("a.gsl"), c.layer_stays);
     EXPECT_EQ(plan.record.NamesOf("a.gsl").empty(), !c.layer_stays);
+    ASSERT_EQ(plan.outcomes.size(), 1u);  // every name once
+  }
+}
+
+// Removing u.gsl, which the record does not know: only another program's
+// version with exactly u.gsl's bytes comes out; nothing the library held
+// before records began, nor a layer's gob, nor a name never seen.
+TEST(PlannerTest, ALibraryTheRecordDoesNotKnowTakesOutOnlyWhatItProvablyPutIn) {
+  struct Case {
+    const char* what;
+    std::optional<Stack> stack;
+    Block library;
+    Block in_u;
+    GobOutcome::Kind outcome;
+    std::optional<Edit::Kind> edit;
+  } cases[] = {
+      {"never seen", std::nullopt, B(1), B(1), GobOutcome::Kind::kLeft, std::nullopt},
+      {"the base", Stack{Base(B(1)), Layer("b.gsl", B(1))}, B(1), B(1), GobOutcome::Kind::kLeft,
+       std::nullopt},
+      {"a layer's", Stack{Base(B(1)), Layer("b.gsl", B(2))}, B(2), B(2), GobOutcome::Kind::kLeft,
+       std::nullopt},
+      {"another program's, u.gsl's bytes", Stack{Base(B(1)), {Origin::kOutside, "", B(3), "", false}},
+       B(3), B(3), GobOutcome::Kind::kPutBack, Edit::Kind::kPutBack},
+      {"another program's over nothing", Stack{Base(Block{}), {Origin::kOutside, "", B(3), "", false}},
+       B(3), B(3), GobOutcome::Kind::kRemoved, Edit::Kind::kRemove},
+      {"another program's, other bytes", Stack{Base(B(1)), {Origin::kOutside, "", B(3), "", false}},
+       B(3), B(4), GobOutcome::Kind::kLeft, std::nullopt},
+      {"changed since the record saw it", Stack{Base(B(1)), Layer("b.gsl", B(2))}, B(5), B(5),
+       GobOutcome::Kind::kLeft, std::nullopt},
+      {"before records, above a clean copy",
+       Stack{{Origin::kOriginal, "", B(1), kStore, false}, Base(B(6))}, B(6), B(6),
+       GobOutcome::Kind::kLeft, std::nullopt},
+      {"not in the library", Stack{Base(B(1)), Layer("b.gsl", Block{})}, Block{}, B(7),
+       GobOutcome::Kind::kNotPresent, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record record;
+    record.layers = {"b.gsl"};
+    if (c.stack) record.stacks["n"] = *c.stack;
+    Planner planner(record, {{"n", c.library}});
+    SourceLibrary u;
+    u.file = "u.gsl";
+    u.gobs = {{"n", c.in_u}};
+    planner.RemoveUnknown(u, [](const Version&) { return ""; });
+    const Plan plan = planner.Finish();
+    ASSERT_EQ(plan.outcomes.size(), 1u);
+    EXPECT_EQ(plan.outcomes[0].kind, c.outcome);
+    EXPECT_EQ(plan.edits.size(), c.edit ? 1u : 0u);
+    if (c.edit && !plan.edits.empty()) {
+      EXPECT_EQ(plan.edits[0].kind, *c.edit);
+    }
+    if (c.outcome == GobOutcome::Kind::kLeft) {
+      ASSERT_EQ(plan.notes.size(), 1u);
+      EXPECT_EQ(plan.notes[0].text.rfind("left as it is: ", 0), 0u) << plan.notes[0].text;
+    }
+    EXPECT_EQ(plan.record.layers, record.layers);
   }
 }
 

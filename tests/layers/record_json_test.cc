@@ -1,6 +1,7 @@
 // The record file: everything the record holds comes back exactly, names of
-// any bytes included, and a file that is not a sound record of this version
-// is refused with the reason, never half read.
+// any bytes included; a record of the first version is read and converted;
+// and a file that is not a sound record is refused with the reason, never
+// half read.
 #include "layers/record_json.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,22 @@ const std::string kStore = std::string(64, 'a') + ".store";
 
 Record FullRecord() {
   Record r;
+  r.library = Fingerprint{1312, {}};
+  r.library->directory.fill(0x5a);
   r.layers = {"airfield.gsl", "caf\xe9.gsl"};
   r.stacks["1e0631.gob"] = {{Origin::kBefore, "", BlockOf(50, 50, 1), kStore, false},
                             {Origin::kLayer, "airfield.gsl", BlockOf(44, 40, 2), "", false}};
   r.stacks["1e0632.gob"] = {{Origin::kBefore, "", Block{}, "", false},
                             {Origin::kOutside, "", BlockOf(3, 3, 3), kStore, false},
                             {Origin::kLayer, "caf\xe9.gsl", BlockOf(4, 9, 4), "", true}};
-  r.stacks["n\x80\xff.gob"] = {{Origin::kUnknown, "", BlockOf(5, 5, 5), "", false},
+  r.stacks["n\x80\xff.gob"] = {{Origin::kBefore, "", BlockOf(5, 5, 5), "", false},
                                {Origin::kLayer, "airfield.gsl", BlockOf(5, 5, 5), "", false}};
-  r.stacks["1e0700.gob"] = {{Origin::kOriginal, "", BlockOf(6, 6, 6), kStore, false}};
+  // A clean copy's version beneath what the library held before records.
+  r.stacks["1e0700.gob"] = {{Origin::kOriginal, "", BlockOf(6, 6, 6), kStore, false},
+                            {Origin::kBefore, "", BlockOf(7, 7, 9), kStore, false},
+                            {Origin::kLayer, "airfield.gsl", BlockOf(8, 8, 8), "", false}};
   Pending p;
-  p.operation = Operation::kRemove;
+  p.operation = Operation::kUndo;
   p.library_file = "harbour.gsl";
   p.layers_before = {"airfield.gsl", "harbour.gsl", "caf\xe9.gsl"};
   p.gobs.push_back({"1e0631.gob", BlockOf(7, 7, 7), Block{}, r.stacks["1e0631.gob"]});
@@ -77,6 +83,33 @@ TEST(RecordJsonTest, WrittenAndReadAGobAtATime) {
   }
 }
 
+// Version 1 had no fingerprint and called the base of an Add that found its
+// own bytes in place "unknown": it is what the library held before records.
+TEST(RecordJsonTest, AVersion1RecordIsConverted) {
+  Record record = FullRecord();
+  record.library.reset();
+  std::string text = EncodeRecord(record);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("\"version\": 2", "\"version\": 1");
+  replace(" \"library\": null,\n", "");
+  const std::string n_stack = "\"name\": \"n\xc2\x80\xc3\xbf.gob\"";  // as UTF-8
+  ASSERT_NE(text.find(n_stack), std::string::npos);
+  const size_t base = text.find("\"before records\"", text.find(n_stack));
+  text.replace(base, std::string("\"before records\"").size(), "\"unknown\"");
+  Record back;
+  std::string why;
+  ASSERT_TRUE(DecodeRecord(text, &back, &why)) << why;
+  EXPECT_EQ(back, record);
+  // Version 2 never says "unknown".
+  replace("\"version\": 1", "\"version\": 2, \"library\": null");
+  EXPECT_FALSE(DecodeRecord(text, &back, &why));
+  EXPECT_NE(why.find("unknown"), std::string::npos) << why;
+}
+
 TEST(RecordJsonTest, DamagedRecordsAreRefusedWithTheReason) {
   const std::string sound = EncodeRecord(FullRecord());
   auto with = [&](const std::string& from, const std::string& to) {
@@ -92,16 +125,19 @@ TEST(RecordJsonTest, DamagedRecordsAreRefusedWithTheReason) {
       {"", "not JSON"},
       {sound.substr(0, sound.size() / 2), "not JSON"},
       {"[1, 2]", "format"},
-      {with("\"version\": 1", "\"version\": 2"), "version 2"},
+      {with("\"version\": 2", "\"version\": 3"), "version 3"},
+      {with("\"directory_sha256\": \"5a", "\"directory_sha256\": \"z5"), "directory_sha256"},
       {with("\"kestav layers\"", "\"other\""), "not a record of layers"},
       {with("\"origin\": \"before records\"", "\"origin\": \"someday\""), "unknown origin"},
       {with("\"size\": 50", "\"size\": -1"), "size"},
       {with("\"size\": 50", "\"size\": 4294967296"), "size"},
       {with("\"sha256\": \"0101", "\"sha256\": \"zz01"), "sha256"},
       {with("\"store\": \"aaaa", "\"store\": \"../a"), "store"},
-      {with("\"origin\": \"unknown\"", "\"origin\": \"layer\", \"layer\": \"airfield.gsl\""),
+      {with("\"origin\": \"original\"", "\"origin\": \"layer\", \"layer\": \"airfield.gsl\""),
        "no base"},
-      {with("\"operation\": \"remove\"", "\"operation\": \"rename\""), "unknown operation"},
+      {with("\"origin\": \"original\"", "\"origin\": \"before records\""),
+       "a base above the first version"},
+      {with("\"operation\": \"undo\"", "\"operation\": \"rename\""), "unknown operation"},
       {with("\"name\": \"1e0632.gob\"", "\"name\": \"1e0631.gob\""), "listed twice"},
       {with("\"name\": \"1e0632.gob\"", "\"name\": \"\\u0100.gob\""), "U+00FF"},
       {with("\"name\": \"1e0632.gob\"", "\"name\": \"a-name-that-is-far-too-long.gob\""), "bytes"},

@@ -114,10 +114,10 @@ TEST_F(RecordedBatchTest, AGobChangedByAnotherProgramIsLeftAndNamed) {
   EXPECT_FALSE(view.gobs[0].matches);
 }
 
-TEST_F(RecordedBatchTest, ALibraryTheRecordDoesNotKnowIsSplitAndTheRecordMended) {
+TEST_F(RecordedBatchTest, APlainSplitTakesEveryNameOutAndMendsTheRecord) {
   ASSERT_TRUE(RecordedMerge(Path("a.gsl"), Lib()).status.ok());
   WriteBytes(Path("u.gsl"), SceneryLibrary({PatternGob("1e0631.gob", 5, 50), PatternGob("1e0630.gob", 5, 51)}));
-  const BatchReport split = RecordedSplit(Path("u.gsl"), Lib());
+  const BatchReport split = layers::PlainSplit(Path("u.gsl"), Lib());
   ASSERT_TRUE(split.status.ok());
   // As Split does: both names go.
   EXPECT_EQ(Held().count("1e0631.gob") + Held().count("1e0630.gob"), 0u);
@@ -125,7 +125,7 @@ TEST_F(RecordedBatchTest, ALibraryTheRecordDoesNotKnowIsSplitAndTheRecordMended)
   // Removing a.gsl gives back the base of the gob that went with u.gsl.
   ASSERT_TRUE(RecordedSplit(Path("a.gsl"), Lib()).status.ok());
   EXPECT_EQ(Held().at("1e0631.gob"), HeldGobs(original_).at("1e0631.gob"));
-  EXPECT_EQ(Held().count("1e0630.gob"), 0u);  // no earlier version was known
+  EXPECT_EQ(Held().count("1e0630.gob"), 0u);  // the plain split gave nothing back
 }
 
 TEST_F(RecordedBatchTest, AddingALayerAgainReplacesIt) {
@@ -160,15 +160,19 @@ TEST_F(RecordedBatchTest, ALayerWhoseFileIsGoneComesOutAndAChangedOneIsSaid) {
   EXPECT_EQ(Held(), HeldGobs(original_));
 }
 
-TEST_F(RecordedBatchTest, ItsOwnBytesInPlaceAreTakenOutAndSaidSo) {
-  // a.gsl was merged before the record was kept.
+TEST_F(RecordedBatchTest, ItsOwnBytesInPlaceStayAndAreSaidSo) {
+  // a.gsl was merged before the record was kept: its gobs may as well be
+  // the library's own, so its Remove leaves them.
   ASSERT_TRUE(Merge(Path("a.gsl"), Lib()).status.ok());
+  const Bytes merged = ReadBytes(Lib());
   const BatchReport again = RecordedMerge(Path("a.gsl"), Lib());
   ASSERT_TRUE(again.status.ok());
-  EXPECT_EQ(Names(again, GobNote::Kind::kOwnInPlace), (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
+  EXPECT_EQ(Names(again, GobNote::Kind::kInPlace), (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
+  EXPECT_EQ(again.Count(GobOutcome::Kind::kInPlace), 2);
+  EXPECT_EQ(ReadBytes(Lib()), merged);
   const BatchReport removed = RecordedSplit(Path("a.gsl"), Lib());
-  EXPECT_EQ(Names(removed, GobNote::Kind::kTakenOut), (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
-  EXPECT_EQ(Held().count("1e0631.gob") + Held().count("1e0632.gob"), 0u);
+  EXPECT_EQ(Names(removed, GobNote::Kind::kStays), (std::vector<std::string>{"1e0631.gob", "1e0632.gob"}));
+  EXPECT_EQ(ReadBytes(Lib()), merged);
 }
 
 TEST_F(RecordedBatchTest, ACleanCopySeedsTheBase) {
@@ -179,7 +183,7 @@ TEST_F(RecordedBatchTest, ACleanCopySeedsTheBase) {
   ASSERT_TRUE(layers::SeedBase(Lib(), Path("clean.gsl"), &notices).ok());
   const BatchReport again = RecordedMerge(Path("a.gsl"), Lib());
   ASSERT_TRUE(again.status.ok());
-  EXPECT_TRUE(Names(again, GobNote::Kind::kOwnInPlace).empty());
+  EXPECT_TRUE(Names(again, GobNote::Kind::kInPlace).empty());  // taken as its own
   ASSERT_TRUE(RecordedSplit(Path("a.gsl"), Lib()).status.ok());
   EXPECT_EQ(Held(), HeldGobs(original_));
 }
@@ -206,7 +210,7 @@ TEST_F(RecordedBatchTest, AKeptBlockThatIsDamagedIsNotPutBack) {
 
 TEST_F(RecordedBatchTest, ADamagedRecordStopsEverything) {
   ASSERT_TRUE(RecordedMerge(Path("a.gsl"), Lib()).status.ok());
-  WriteText(layers::RecordFolder(Lib()).RecordPath(), "{\"format\": \"kestav layers\", \"version\": 1");
+  WriteText(layers::RecordFolder(Lib()).RecordPath(), "{\"format\": \"kestav layers\", \"version\": 2");
   const Bytes before = ReadBytes(Lib());
   for (const BatchReport& r : {RecordedMerge(Path("b.gsl"), Lib()), RecordedSplit(Path("a.gsl"), Lib())}) {
     EXPECT_TRUE(r.failed_whole);
