@@ -45,6 +45,13 @@ Status CheckOutput(const std::string& out, bool force, const std::vector<std::st
 }
 
 Status WithNewLibraryHint(const Status& status, const std::string& library) {
+  if (status.fault() == Fault::kMalformed && status.file() == library &&
+      status.detail().find("would cut it") != std::string::npos) {
+    // A library another tool wrote off the 32-byte grid.
+    return Status(status.fault(), library, 0,
+                  status.detail() + "; gsltool repack " + library +
+                      " rewrites it in the form Kestav writes, keeping every gob");
+  }
   if (status.fault() != Fault::kCannotOpen || status.error_number() != ENOENT ||
       status.file() != library) {
     return status;

@@ -25,7 +25,8 @@ Status CheckOutput(const std::string& out, bool force, const std::vector<std::st
                    OutputKind kind = OutputKind::kContainer);
 
 // A library to change that does not exist: the failure says how to start
-// one. Any other status is returned as it is.
+// one; one whose blocks are off the 32-byte grid, so that a change would cut
+// a block: how to repack it. Any other status is returned as it is.
 Status WithNewLibraryHint(const Status& status, const std::string& library);
 
 // Writes an output to the path it is given.

@@ -79,7 +79,7 @@ int Split(Session& session, const std::string& source, const std::string& target
     session.Report(std::to_string(r.removed) + " of " + Gobs(r.count) + " removed from " +
                    Shortened(target));
   }
-  return session.Finish(r.status);
+  return session.Finish(WithNewLibraryHint(r.status, target));
 }
 
 // The accepted names of a gob list, in order; the list must be text and
@@ -235,6 +235,7 @@ void AddBatchVerbs(Verbs& verbs) {
     v.Runs([&](Session& s) { return ExtractList(s, list, library, out, force, strict); });
   }
   AddLayersVerb(verbs);
+  AddUpkeepVerbs(verbs);
 }
 
 }  // namespace kestav::cli

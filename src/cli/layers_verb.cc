@@ -107,7 +107,11 @@ void PrintText(const std::string& library, const LayersView& view) {
       for (std::string& cell : BlockCells(v.block)) row.push_back(cell);
       std::string state = i + 1 == g.stack.size() ? (g.matches ? "in " + shown : "expected") : "";
       if (v.taken_out) state = "taken out by a split";
-      if (i + 1 < g.stack.size() && v.block.present) state = v.store.empty() ? "not kept" : "kept";
+      if (i + 1 < g.stack.size() && v.block.present) {
+        state = v.block == g.stack[i + 1].block ? "the same bytes as above"
+                : v.store.empty()              ? "not kept"
+                                               : "kept";
+      }
       row.push_back(state);
       rows.push_back(row);
       name.clear();

@@ -89,6 +89,7 @@ class Verbs {
 void AddContainerVerbs(Verbs& verbs);  // get, add, remove, empty, new
 void AddBatchVerbs(Verbs& verbs);      // merge, split, split-list, extract-list, layers
 void AddLayersVerb(Verbs& verbs);      // layers, added by AddBatchVerbs
+void AddUpkeepVerbs(Verbs& verbs);     // repack, undo, added by AddBatchVerbs
 void AddLayoutVerbs(Verbs& verbs);     // gob2lay, lay2gob, lays2gob, lay2mis
 void AddPipelineVerbs(Verbs& verbs);   // extract-*, insert-layout, merge-gobs, merge-layouts
 void AddQueryVerbs(Verbs& verbs);      // list, check, show, plot, diff

@@ -346,9 +346,13 @@ void Planner::SplitPlain(const SourceLibrary& source) {
       Outcome(name, Outcomes::kNotPresent);
       continue;
     }
-    std::string text = "taken out; a plain split gives nothing back";
+    Outcome(name, Outcomes::kRemoved);
+    library_[name] = Block{};
+    // The record is told where it has seen the name.
     auto it = record_.stacks.find(name);
-    if (it != record_.stacks.end() && Expected(it->second) == cur) {
+    if (it == record_.stacks.end()) continue;
+    std::string text = "taken out; a plain split gives nothing back";
+    if (Expected(it->second) == cur) {
       // The record is mended: the version that went gives back what lies
       // beneath it when its own layer is removed.
       Version& top = it->second.back();
@@ -362,8 +366,6 @@ void Planner::SplitPlain(const SourceLibrary& source) {
       }
     }
     Note(GobNote::Kind::kTakenOut, name, file, text);
-    Outcome(name, Outcomes::kRemoved);
-    library_[name] = Block{};
   }
   for (const std::string& name : source.unreadable) {
     Touch(name);

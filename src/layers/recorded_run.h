@@ -21,6 +21,8 @@
 
 namespace kestav::layers {
 
+struct UndoReport;
+
 // A container opened and its directory read.
 struct OpenedContainer {
   io::FileReader file;
@@ -73,6 +75,8 @@ class RecordedRun {
   // Takes the record's bases from a clean copy of the library (SeedBase,
   // layers_view.h) and saves the record.
   Status SeedFrom(OpenedContainer& clean);
+  // Puts LIBRARY.bak back with its generation (undo.h).
+  Status PutBackBackup(UndoReport* report);
 
   // Writes what the plan says, in order; fills report's status, counts,
   // notes, outcomes and failed_whole.
@@ -100,6 +104,7 @@ class RecordedRun {
   Status ReplaceLibrary(const Plan& plan);
   Status ChangeLibrary(const Plan& plan, const Record& pending, bool keeps_record);
   Status KeepGeneration();
+  Status Swap(OpenedContainer& bak, const Record& pending, bool* replaced);
   Status NewFingerprint(Record* record);
   void SettleAfterFailure(const Record& pending);
 

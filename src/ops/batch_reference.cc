@@ -29,6 +29,9 @@ BatchReport WalkSource(Step step, const std::string& source, const std::string& 
     if (got.ok()) {
       Status removed = RemGob(gob_name, target);
       if (step == Step::kMerge) {
+        // A removal refused for the library's own damage is why the gob
+        // cannot go in: the insertion would only find the old one present.
+        if (removed.fault() == Fault::kMalformed) KeepFirst(report.status, removed);
         Status added = AddGob(transit, target);
         if (added.ok()) ++(removed.ok() ? report.replaced : report.added);
         KeepFirst(report.status, added);

@@ -50,6 +50,25 @@ Status CopyForBackup(const std::string& file, const std::string& backup) {
   return BackupFailed(file, backup, s.error_number() ? s.error_number() : EIO);
 }
 
+Status SetAside(const std::string& file, std::string* aside) {
+  const std::string backup = file + ".bak";
+  const std::string fresh = FreshNameBeside(file);
+  int err = os::Link(file, fresh);
+  if (err != 0) {
+    if (!os::LinksUnsupported(err)) return BackupFailed(file, backup, err);
+    Status copied = CopyForBackup(file, fresh);
+    if (!copied.ok()) return BackupFailed(file, backup, copied.error_number() ? copied.error_number() : EIO);
+  }
+  *aside = fresh;
+  return Status::Ok();
+}
+
+Status BackupFromAside(const std::string& aside, const std::string& file) {
+  const std::string backup = file + ".bak";
+  if (int err = os::Rename(aside, backup)) return BackupFailed(file, backup, err);
+  return Status::Ok();
+}
+
 bool WillKeepBackup(const std::string& file) {
   const BackupScope* scope = active_scope;
   return scope && std::find(scope->replaced_.begin(), scope->replaced_.end(), file) ==
@@ -65,20 +84,16 @@ Status KeepBackupBeforeReplacing(const std::string& file) {
   // The file is linked (or copied) to a new name beside it, which then
   // replaces the old backup in one rename: a crash at any point leaves the
   // old backup or the new one, never none.
-  const std::string backup = file + ".bak";
-  const std::string fresh = FreshNameBeside(file);
-  int err = os::Link(file, fresh);
-  if (err != 0) {
-    if (!os::LinksUnsupported(err)) return BackupFailed(file, backup, err);
-    Status copied = CopyForBackup(file, fresh);
-    if (!copied.ok()) return BackupFailed(file, backup, copied.error_number() ? copied.error_number() : EIO);
-  }
-  if ((err = os::Rename(fresh, backup)) != 0) {
+  std::string fresh;
+  Status s = SetAside(file, &fresh);
+  if (!s.ok()) return s;
+  s = BackupFromAside(fresh, file);
+  if (!s.ok()) {
     os::Unlink(fresh);
-    return BackupFailed(file, backup, err);
+    return s;
   }
   replaced.push_back(file);
-  scope->kept_.push_back(backup);
+  scope->kept_.push_back(file + ".bak");
   return Status::Ok();
 }
 

@@ -42,6 +42,15 @@ bool WillKeepBackup(const std::string& file);
 // failure leaves `file` as it is, and the replacement must not go on.
 Status KeepBackupBeforeReplacing(const std::string& file);
 
+// The backup in two steps, for a caller that replaces the file from its
+// old backup itself (an undo): the file is linked (or copied) aside under a
+// fresh name beside it, then, once the replacement is in place, that name
+// becomes NAME.bak in one rename (where that fails, the fresh name stays,
+// for the caller to name). A crash between the two leaves the fresh name,
+// which the next replacement of the file removes.
+Status SetAside(const std::string& file, std::string* aside);
+Status BackupFromAside(const std::string& aside, const std::string& file);
+
 // The backup by copy: `file` copied to a new `backup` (an old one is
 // removed first) with the same permissions. For file systems without links.
 Status CopyForBackup(const std::string& file, const std::string& backup);

@@ -240,7 +240,8 @@ class ReportsTest(LayersTest):
             "  1e0632.gob: the earlier gob is kept and comes back when A.gsl is removed"])
         out = self.ok("split", "A.gsl", "velk.gsl")
         self.assertEqual(out.splitlines(), [
-            "5 gobs split from velk.gsl (3 removed, 2 put back, 0 left as they are)",
+            "5 gobs of A.gsl split from velk.gsl (3 removed, 2 put back, 0 left as they are, "
+            "0 not present)",
             "  1e0631.gob: put back the earlier gob",
             "  1e0632.gob: put back the earlier gob"])
 

@@ -123,30 +123,33 @@ TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
 
 TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
   const std::string kept = "\n\nThe previous velk.gsl is kept as velk.gsl.bak.";
-  const std::string not_recorded =
-      "taken out; A.gsl is not in the record, so no earlier version was known";
   struct Case {
     const char* what;
     bool add;
     std::vector<std::string> velk_before, selected;
     std::string report;
     std::vector<std::string> velk_after;
+    ReportIcon icon = ReportIcon::kInformation;
   } cases[] = {
-      // The gob that Add replaces is named, and kept for Remove.
+      // The gob that Add replaces is named, and kept for Remove. The line
+      // after the specified two counts each gob of velk.gsl once.
       {"add two of three", true, {"0a0001.gob", "0a0002.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
-       "2 gob files processed\n\n8 gob areas inserted" + kept +
+       "2 gob files processed\n\n8 gob areas inserted\n"
+       "velk.gsl, of 8 gobs: 7 added, 1 replaced, 0 already in place" + kept +
            "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed",
        {"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob",
         "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"}},
       // Every gob of a selected library counts, found in velk.gsl or not. A
-      // library that velk.gsl has no record of comes out as it always did.
+      // velk.gsl without a record splits as it always did, and says that
+      // nothing could be given back.
       {"remove, one library absent", false,
        {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"},
        {"A.gsl", "C.gsl"},
-       "2 gob files processed\n\n5 gob areas removed" + kept +
-           "\n\na00001.gob: " + not_recorded + "\na00002.gob: " + not_recorded +
-           "\na00003.gob: " + not_recorded,
-       {"0a0001.gob", "b00001.gob"}},
+       "2 gob files processed\n\n5 gob areas removed\n"
+       "velk.gsl, of 5 gobs: 3 removed, 0 put back, 0 left as they were, 2 not present" + kept +
+           "\n\nvelk.gsl keeps no record of layers, so nothing could be given back (gsltool "
+           "layers velk.gsl --base CLEAN.gsl starts one from a clean copy)",
+       {"0a0001.gob", "b00001.gob"}, ReportIcon::kWarning},
       {"nothing selected", true, {"0a0001.gob"}, {},
        "0 gob files processed\n\n0 gob areas inserted", {"0a0001.gob"}},
   };
@@ -166,7 +169,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
     c.add ? model.Add(selected) : model.Remove(selected);
 
     EXPECT_EQ(view.report.text, c.report);
-    EXPECT_EQ(view.report.icon, ReportIcon::kInformation);
+    EXPECT_EQ(view.report.icon, c.icon);
     EXPECT_EQ(EntryNames(Path("velk.gsl")), c.velk_after);
     EXPECT_EQ(Exists(Path("velk.gsl.bak")), !c.selected.empty());
     if (!c.selected.empty()) {
