@@ -28,9 +28,7 @@ std::string RecordFolder::RecordPath() const { return fs::JoinPath(dir_, kRecord
 
 std::string RecordFolder::StorePath(const std::string& store) const { return fs::JoinPath(dir_, store); }
 
-bool RecordFolder::Exists() const { return fs::FileExists(RecordPath()); }
-
-bool RecordFolder::FolderExists() const { return fs::FileExists(dir_); }
+bool RecordFolder::Exists() const { return fs::FileExists(dir_); }
 
 std::string RecordFolder::GenerationPath(const Fingerprint& library) const {
   return fs::JoinPath(dir_, kGenerationPrefix + hash::ToHex(library.directory) + kGenerationSuffix);
@@ -55,7 +53,7 @@ Status RecordFolder::ReadRecordFile(const std::string& path, Record* record) con
 Status RecordFolder::Load(Record* record, bool* exists) const {
   *record = Record();
   *exists = Exists();
-  if (!*exists) return Status::Ok();
+  if (!fs::FileExists(RecordPath())) return Status::Ok();
   return ReadRecordFile(RecordPath(), record);
 }
 

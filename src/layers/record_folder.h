@@ -28,13 +28,13 @@ class RecordFolder {
   std::string GenerationPath(const Fingerprint& library) const;
   std::string BackupPath() const { return library_ + ".bak"; }
 
-  // True when the library has a record (a record file, damaged or not).
+  // True when the library keeps a record: its folder is there, with a
+  // record file (damaged or not) or without one (the first Add was cut
+  // short before it wrote its record, and the record is empty).
   bool Exists() const;
-  // True when the folder is there, with a record or without (an Add that
-  // was cut short before its first record was written).
-  bool FolderExists() const;
-  // Reads the record. Without one, *record is empty and *exists false. A
-  // record that cannot be read or is damaged fails, naming the file.
+  // Reads the record. Without one, *record is empty and *exists as
+  // Exists() says. A record that cannot be read or is damaged fails,
+  // naming the file.
   Status Load(Record* record, bool* exists) const;
   // Makes the folder when it is missing, then replaces the record as one
   // step (written, synced, renamed, the folder synced).

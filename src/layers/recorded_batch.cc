@@ -193,7 +193,7 @@ bool HasRecord(const std::string& library) { return RecordFolder(library).Exists
 Status TidyRecord(const std::string& library, std::vector<std::string>* notices) {
   notices->clear();
   const RecordFolder folder(library);
-  if (!folder.FolderExists()) return Status::Ok();
+  if (!folder.Exists()) return Status::Ok();
   fs::LibraryLock lock;
   Status s = lock.Acquire(library, LockWait());
   RecordedRun run(library, /*dry_run=*/false);

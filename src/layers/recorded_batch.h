@@ -22,7 +22,7 @@
 
 namespace kestav::layers {
 
-// True when the library keeps a record of layers.
+// True when the library keeps a record of layers (its folder is there).
 bool HasRecord(const std::string& library);
 
 // Puts every gob of `source` into `library` as Merge does, giving the same

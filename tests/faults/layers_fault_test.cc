@@ -4,8 +4,9 @@
 // file, unlink) failing at its 1st, 2nd, ... call, once or from then on,
 // with EIO and ENOSPC. After every run:
 //   - the library is byte for byte as before or as a fault-free run leaves it;
-//   - a run that reports success leaves every file as a fault-free run does,
-//     and a failed write, copy, fsync, close or rename is never success;
+//   - a run that reports success leaves every file as a fault-free run does
+//     (but a file it no longer needed whose unlink failed), and a failed
+//     write, copy, fsync, close or rename is never success;
 //   - the record reads as sound and matches the library, and taking every
 //     layer out then gives back exactly the gobs the history says: those of
 //     a fault-free run when the library is new, those without the operation
@@ -13,6 +14,7 @@
 //   - the record's folder holds no store file the record does not name, no
 //     staged file (unless its own unlink failed) and the lock is free.
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -76,14 +78,19 @@ TEST_P(LayersFaultTest, EveryFailingCallLeavesTheRecordAndTheLibrarySound) {
           os::ArmFault({call, nth, error, persistent});
           const Status status = op.run(dir());
           const bool reached = os::CallsSinceArmed(call) >= nth;
-          const bool unlink_failed = call == Call::kUnlink && !os::FaultedPaths().empty();
+          const std::vector<std::string> faulted =
+              call == Call::kUnlink ? os::FaultedPaths() : std::vector<std::string>();
+          const bool unlink_failed = !faulted.empty();
           os::DisarmFault();
           ++runs;
 
           const Bytes library = ReadBytes(Lib());
           old_kept += library == outcomes.old_library && library != outcomes.new_library;
           if (status.ok()) {
-            ASSERT_EQ(ReadTree(dir()), outcomes.done) << "success, but not as a fault-free run";
+            // A file no longer needed whose unlink failed is left for the next change.
+            Tree tree = ReadTree(dir());
+            for (const std::string& path : faulted) tree.erase(stdfs::relative(path, dir()).generic_string());
+            ASSERT_EQ(tree, outcomes.done) << "success, but not as a fault-free run";
           }
           if (reached && MustFail(call)) {
             ASSERT_FALSE(status.ok()) << "success reported after a failed call";

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "layers/layers_view.h"
 #include "layers/recorded_batch.h"
 #include "layers/record_json.h"
+#include "layers/undo.h"
+#include "platform/backup.h"
 
 namespace kestav::testing {
 
@@ -29,6 +32,10 @@ Tree World() {
   t["b.gsl"] = SceneryLibrary({PatternGob("1e0632.gob", 33, 20, 20), PatternGob("1e0633.gob", 48, 21),
                                PatternGob("200000.gob", 80, 22), PatternGob("200001.gob", 10, 23)});
   t["u.gsl"] = SceneryLibrary({PatternGob("1e0633.gob", 1, 30), PatternGob("1e0630.gob", 1, 31)});
+  // A mod that carries unchanged stock gobs (the big one among them) beside
+  // one it changes and one it adds.
+  t["s.gsl"] = SceneryLibrary({PatternGob("000100.gob", kBigBlock, 7), PatternGob("1e0630.gob", 300, 1),
+                               PatternGob("1e0631.gob", 77, 50), PatternGob("300000.gob", 12, 51)});
   t["clean.gsl"] = t["velk.gsl"];
   return t;
 }
@@ -67,6 +74,20 @@ std::vector<LayersOperation> LayersOperations() {
     EXPECT_TRUE(Merge(At(d, "a.gsl"), At(d, "velk.gsl")).status.ok());
   }).at("velk.gsl");
 
+  // The pristine library with a record: a.gsl was added and removed.
+  const Tree recorded = After(pristine, [](const std::string& d) {
+    EXPECT_TRUE(layers::RecordedMerge(At(d, "a.gsl"), At(d, "velk.gsl")).status.ok());
+    EXPECT_TRUE(layers::RecordedSplit(At(d, "a.gsl"), At(d, "velk.gsl")).status.ok());
+  });
+  const Tree with_s = After(recorded, [](const std::string& d) {
+    EXPECT_TRUE(layers::RecordedMerge(At(d, "s.gsl"), At(d, "velk.gsl")).status.ok());
+  });
+  // b.gsl added over a.gsl with a backup: velk.gsl.bak is with_a, with its record.
+  const Tree backed_up = After(with_a, [](const std::string& d) {
+    fs::BackupScope backup;
+    EXPECT_TRUE(layers::RecordedMerge(At(d, "b.gsl"), At(d, "velk.gsl")).status.ok());
+  });
+
   auto merge = [](const char* source) {
     return [source](const std::string& d) {
       return layers::RecordedMerge(At(d, source), At(d, "velk.gsl")).status;
@@ -78,26 +99,44 @@ std::vector<LayersOperation> LayersOperations() {
     };
   };
   return {
+      // Killed before its first write, the first Add leaves no record, and a
+      // Remove then splits as the exported split does: none after it here.
       {"AddFirst", pristine, merge("a.gsl")},
-      {"AddOver", with_a, merge("b.gsl")},
-      {"AddAgain", a_changed, merge("a.gsl")},
-      {"RemoveTop", with_a_b, split("b.gsl")},
-      {"RemoveBeneath", with_a_b, split("a.gsl")},
-      {"SplitUnknown", with_a_b, split("u.gsl")},
+      {"AddOver", with_a, merge("b.gsl"), "b.gsl"},
+      {"AddAgain", a_changed, merge("a.gsl"), "a.gsl"},
+      {"AddWithStockCopies", recorded, merge("s.gsl"), "s.gsl"},
+      {"RemoveWithStockCopies", with_s, split("s.gsl"), "s.gsl"},
+      {"RemoveTop", with_a_b, split("b.gsl"), "b.gsl"},
+      {"RemoveBeneath", with_a_b, split("a.gsl"), "a.gsl"},
+      {"RemoveUnknown", with_a_b, split("s.gsl"), "s.gsl"},
+      {"SplitPlain", with_a_b,
+       [](const std::string& d) { return layers::PlainSplit(At(d, "u.gsl"), At(d, "velk.gsl")).status; },
+       "u.gsl"},
       {"SeedBase", merged_before,
        [](const std::string& d) {
          std::vector<std::string> notices;
          return layers::SeedBase(At(d, "velk.gsl"), At(d, "clean.gsl"), &notices);
        },
+       "a.gsl",
        [](const std::string& d) {
          EXPECT_TRUE(layers::RecordedMerge(At(d, "a.gsl"), At(d, "velk.gsl")).status.ok());
        }},
+      {"Undo", backed_up,
+       [](const std::string& d) {
+         layers::UndoReport report;
+         return layers::Undo(At(d, "velk.gsl"), false, &report);
+       },
+       "b.gsl"},
   };
 }
 
 std::map<std::string, HeldGob> Unwind(const LayersOperation& op, const std::string& dir) {
   if (op.then) op.then(dir);
   const std::string lib = At(dir, "velk.gsl");
+  if (op.mod) {
+    const BatchReport r = layers::RecordedSplit(At(dir, op.mod), lib);
+    EXPECT_TRUE(r.status.ok()) << op.mod << ": " << r.status.Describe();
+  }
   layers::LayersView view;
   Status s = layers::ReadLayers(lib, &view);
   EXPECT_TRUE(s.ok()) << s.Describe();
@@ -146,9 +185,20 @@ std::string CheckCutShort(const LayersOperation& op, const Outcomes& o, const st
                               ? unwound == o.with || unwound == o.without
                               : unwound == (library == o.new_library ? o.with : o.without);
   if (!as_history) return "taking the layers out gave back other gobs";
+  // What the backup's generation names stays with it.
+  std::set<std::string> kept = {"velk.gsl.kestav/record.json"};
   for (const auto& [name, bytes] : ReadTree(dir)) {
-    if (!leftovers && name.rfind("velk.gsl.kestav/", 0) == 0 &&
-        name != "velk.gsl.kestav/record.json") {
+    if (name.rfind("velk.gsl.kestav/backup-", 0) != 0) continue;
+    kept.insert(name);
+    layers::Record generation;
+    std::string why;
+    if (!layers::DecodeRecord(std::string(bytes.begin(), bytes.end()), &generation, &why)) {
+      return name + ": " + why;
+    }
+    for (const std::string& store : generation.StoreFiles()) kept.insert("velk.gsl.kestav/" + store);
+  }
+  for (const auto& [name, bytes] : ReadTree(dir)) {
+    if (!leftovers && name.rfind("velk.gsl.kestav/", 0) == 0 && !kept.count(name)) {
       return name + " is left in the record's folder";
     }
   }
