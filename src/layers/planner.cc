@@ -303,7 +303,9 @@ void Planner::RemoveUnknown(const SourceLibrary& source, const PutBackCheck& che
     }
     auto it = record_.stacks.find(name);
     if (it == record_.stacks.end()) {
-      Unplaced(name, file, "the record has never seen it, so it cannot tell who put it in");
+      Unplaced(name, file,
+               "the record has never seen it: it was there before records began, or another "
+               "program put it in");
       continue;
     }
     Stack& stack = it->second;

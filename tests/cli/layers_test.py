@@ -292,6 +292,134 @@ class ReportsTest(LayersTest):
         self.assertEqual(self.snapshot(), before)  # no record, not even a lock file, is made
 
 
+class StockCopiesTest(LayersTest):
+    """Mods that carry unchanged stock gobs, through gsltool: nothing the
+    library held before a recorded merge is taken out by a split."""
+
+    def setUp(self):
+        super().setUp()
+        self.originals = [(n, b, ln) for n, b, ln in ORIGINALS]
+        self.write("velk.gsl", library_of(self.originals))
+        self.stock = gobs_of(self.read("velk.gsl"))
+        # 1e0630.gob exactly as stock, 1e0631.gob changed, one gob new.
+        self.write("airfield.gsl", library_of([ORIGINALS[0], (b"1e0631.gob", pattern(44, 9), 44),
+                                               (b"200000.gob", pattern(20, 5), 20)]))
+
+    def test_a_stock_copy_stays_and_the_figures_add_up(self):
+        out = self.ok("merge", "--layers", "airfield.gsl", "velk.gsl")
+        self.assertEqual(out.splitlines()[0],
+                         "3 gobs merged into velk.gsl (1 replaced, 1 added, 1 already in place)")
+        dry = self.ok("split", "--dry-run", "airfield.gsl", "velk.gsl")
+        out = self.ok("split", "airfield.gsl", "velk.gsl")
+        head = ("3 gobs of airfield.gsl split from velk.gsl (1 removed, 1 put back, "
+                "1 left as they are, 0 not present)")
+        self.assertEqual(out.splitlines()[0], head)
+        self.assertIn("(1 removed, 1 put back, 1 left as they are, 0 not present); nothing was "
+                      "changed", dry)
+        self.assertIn("1e0630.gob: left as it is: it was there, with the same bytes, before "
+                      "airfield.gsl was added", out)
+        self.assertEqual(gobs_of(self.read("velk.gsl")), self.stock)
+
+    def test_a_mod_never_added_names_what_it_leaves_and_the_way_out(self):
+        self.write("other.gsl", library_of([(b"1e0633.gob", pattern(9, 7), 9)]))
+        self.ok("merge", "--layers", "other.gsl", "velk.gsl")
+        r = self.run_ok("split", "airfield.gsl", "velk.gsl")
+        self.assertEqual(r.stdout.splitlines()[0],
+                         "3 gobs of airfield.gsl split from velk.gsl (0 removed, 0 put back, "
+                         "2 left as they are, 1 not present)")
+        self.assertEqual(r.stderr.splitlines(), [
+            "gsltool: split: velk.gsl: warning: 1e0630.gob: left as it is: the record has never "
+            "seen it: it was there before records began, or another program put it in",
+            "gsltool: split: velk.gsl: warning: 1e0631.gob: left as it is: the record has never "
+            "seen it: it was there before records began, or another program put it in",
+            "gsltool: split: velk.gsl: to take out every gob that airfield.gsl names anyway: "
+            "gsltool split --plain airfield.gsl velk.gsl"])
+        self.ok("split", "other.gsl", "velk.gsl")
+        self.assertEqual(gobs_of(self.read("velk.gsl")), self.stock)
+
+    def test_the_backup_comes_back_with_its_record(self):
+        for how in ("by hand", "undo"):
+            with self.subTest(how):
+                self.write("velk.gsl", library_of(self.originals))
+                shutil.rmtree(self.path("velk.gsl.kestav"), ignore_errors=True)
+                self.ok("merge", "--backup", "--layers", "airfield.gsl", "velk.gsl")
+                self.ok("split", "--backup", "airfield.gsl", "velk.gsl")
+                if how == "by hand":
+                    self.write("velk.gsl", self.read("velk.gsl.bak"))
+                else:
+                    before = self.snapshot()
+                    out = self.ok("undo", "--dry-run", "velk.gsl")
+                    self.assertEqual(self.snapshot(), before)
+                    self.assertIn("undo would put velk.gsl.bak back over velk.gsl: 2 gobs change, "
+                                  "and its record of layers comes back", out)
+                    self.ok("undo", "velk.gsl")
+                self.assertNotEqual(gobs_of(self.read("velk.gsl")), self.stock)
+                self.run_ok("split", "airfield.gsl", "velk.gsl")
+                self.assertEqual(gobs_of(self.read("velk.gsl")), self.stock)
+
+    def test_an_interrupted_operation_is_noticed_once(self):
+        self.ok("merge", "--layers", "airfield.gsl", "velk.gsl")
+        # The record as an Add left it when it was stopped before the library
+        # was replaced: pending, with the library still as it was before.
+        path = self.path("velk.gsl.kestav/record.json")
+        with open(path) as f:
+            doc = json.load(f)
+        self.ok("split", "airfield.gsl", "velk.gsl")
+        doc["pending"] = {"operation": "add", "library": "airfield.gsl", "layers_before": [],
+                          "gobs": [{"name": "200000.gob", "before": None,
+                                    "after": {"size": 20, "length": 20, "sha256": "00" * 32},
+                                    "stack_before": None}]}
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        r = self.run_ok("split", "airfield.gsl", "velk.gsl")
+        notices = [line for line in r.stderr.splitlines() if "interrupted" in line]
+        self.assertEqual(notices, ["gsltool: split: velk.gsl: an interrupted add of airfield.gsl "
+                                   "was undone"])
+        self.assertNotIn("has changed since", r.stderr)
+        self.assertEqual(gobs_of(self.read("velk.gsl")), self.stock)
+
+
+class RepackTest(LayersTest):
+    """A library another tool wrote off the 32-byte grid."""
+
+    def test_repack_then_merge_and_split(self):
+        gobs = [(b"1e0630.gob", pattern(50, 1)), (b"1e0631.gob", pattern(70, 2))]
+        # Packed one after another, the later name first.
+        first = 24 + 32 * 2 + 8
+        entries = [(first + 70, 50, 50, gobs[0][0]), (first, 70, 70, gobs[1][0])]
+        self.write("velk.gsl", container(entries, data=b"\0" * 8 + gobs[1][1] + gobs[0][1]))
+        before = gobs_of(self.read("velk.gsl"))
+        # Taking 1e0631.gob out would drop 96 bytes and cut 1e0630.gob's block.
+        self.write("a.gsl", library_of([(b"1e0631.gob", pattern(44, 9), 44)]))
+        r = self.run_tool("merge", "--layers", "a.gsl", "velk.gsl")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("gsltool repack velk.gsl rewrites it in the form Kestav writes", r.stderr)
+        self.assertNotIn("already present", r.stderr)
+        out = self.ok("repack", "velk.gsl")
+        self.assertTrue(out.startswith("repacked velk.gsl: 2 gobs in name order"), out)
+        self.assertEqual(gobs_of(self.read("velk.gsl")), before)
+        self.assertIn("ok", self.ok("check", "velk.gsl"))
+        self.ok("merge", "--layers", "a.gsl", "velk.gsl")
+        self.ok("split", "a.gsl", "velk.gsl")
+        self.assertEqual(gobs_of(self.read("velk.gsl")), before)
+
+    def test_repack_refuses_where_a_gob_would_change(self):
+        cases = {
+            "dataLength above dataSize": [(64, 10, 20, b"1e0630.gob")],
+            "overlap": [(64, 40, 40, b"1e0630.gob"), (80, 40, 40, b"1e0631.gob")],
+            "listed twice": [(96, 4, 4, b"1e0630.gob"), (128, 4, 4, b"1e0630.gob")],
+            "runs past the end": [(64, 400, 400, b"1e0630.gob")],
+        }
+        for what, entries in cases.items():
+            with self.subTest(what):
+                data = container(entries, length=160)
+                self.write("odd.gsl", data)
+                r = self.run_tool("repack", "odd.gsl")
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn("cannot repack it without changing gob 1e063", r.stderr)
+                self.assertEqual(self.read("odd.gsl"), data)
+
+
 class ExampleTest(LayersTest):
     """The example folder: Add of airfield.gsl, then Remove."""
 
