@@ -1,9 +1,11 @@
 // kestav_example DIR: writes a small scenery folder to try the window on:
 // the default library velk.gsl and two custom libraries, one of which shares
-// a gob name with the default library so that Add replaces it. The default
-// library's gobs hold the placeholder of an empty gob; the custom ones hold
-// objects of their own, so that a replaced gob differs from the one that
-// comes back when the custom library is removed.
+// gob names with the default library: one it changes, so that Add replaces
+// it, and one it carries unchanged, as mods often do, so that Add finds it
+// in place and Remove leaves it. The default library's gobs hold the
+// placeholder of an empty gob; the custom ones hold objects of their own,
+// so that a replaced gob differs from the one that comes back when the
+// custom library is removed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,21 +25,24 @@ struct ExampleLibrary {
   const char* file;
   std::vector<const char*> gobs;
   const char* object;  // what each gob holds; nullptr: the empty gob's placeholder
+  std::vector<const char*> stock;  // gobs that hold the placeholder, as velk.gsl's do
 };
 
 // Gob names follow the simulator's pattern: six hexadecimal digits of the
 // area's position, then ".gob".
 const ExampleLibrary kLibraries[] = {
-    {"velk.gsl", {"1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"}, nullptr},
-    {"airfield.gsl", {"1e0631.gob", "1e0632.gob", "1e0633.gob"}, "hangar"},
-    {"harbour.gsl", {"200640.gob", "200641.gob"}, "crane"},
+    {"velk.gsl", {"1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"}, nullptr, {}},
+    {"airfield.gsl", {"1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob"}, "hangar", {"1e0630.gob"}},
+    {"harbour.gsl", {"200640.gob", "200641.gob"}, "crane", {}},
 };
 
 // A gob file named `name`: the placeholder, or one object placed by the
 // gob's position in its library.
 kestav::Status WriteGob(const ExampleLibrary& library, size_t index, const std::string& file) {
-  const char* name = library.gobs[index];
-  if (!library.object) return kestav::CreateEmptyGob(name, file);
+  const std::string name = library.gobs[index];
+  bool stock = !library.object;
+  for (const char* copy : library.stock) stock = stock || name == copy;
+  if (stock) return kestav::CreateEmptyGob(name, file);
   kestav::geo::LayoutObject object;
   object.name = library.object;
   object.latitude = 35.5 + 0.01 * static_cast<double>(index);

@@ -24,6 +24,8 @@ void RunReport::Add(const std::string& library, const BatchReport& report) {
     return;
   }
   gobs_ += report.count;
+  // A later library's word on a gob is the last: what the run left it as.
+  for (const GobOutcome& outcome : report.outcomes) gob_lines_.erase(outcome.name);
   bool unplaced = false;
   for (const GobNote& note : report.notes) {
     AddNote(note);
@@ -92,7 +94,7 @@ void RunReport::AddOutcome(const GobOutcome& outcome) {
   }
 }
 
-// "velk.gsl, of 6 gobs: 3 added, 1 replaced, 2 already in place", on the
+// "In velk.gsl: 3 added, 1 replaced, 2 already in place (6 gobs)", on the
 // line after the specified two.
 std::string RunReport::Figures(const std::string& last_word) const {
   if (outcomes_.empty()) return "";
@@ -106,7 +108,7 @@ std::string RunReport::Figures(const std::string& last_word) const {
                                                     {K::kInPlace, "already in place"}}
            : std::vector<std::pair<K, const char*>>{{K::kRemoved, "removed"},
                                                     {K::kPutBack, "put back"},
-                                                    {K::kLeft, "left as they were"},
+                                                    {K::kLeft, "left as they are"},
                                                     {K::kNotPresent, "not present"}};
   std::string counts;
   for (const auto& [kind, text] : shown) {
@@ -117,8 +119,8 @@ std::string RunReport::Figures(const std::string& last_word) const {
               " that a library no longer holds taken out";
   }
   const size_t gobs = outcomes_.size();
-  return "\n" + default_library_ + ", of " + std::to_string(gobs) + (gobs == 1 ? " gob: " : " gobs: ") +
-         counts;
+  return "\nIn " + default_library_ + ": " + counts + " (" + std::to_string(gobs) +
+         (gobs == 1 ? " gob)" : " gobs)");
 }
 
 void RunReport::AddNote(const GobNote& note) {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+#include "ops/batch.h"
+#include "ops/repack.h"
 #include "platform/scratch_area.h"
 #include "scenery.h"
 #include "support/test_support.h"
@@ -135,7 +137,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
       // after the specified two counts each gob of velk.gsl once.
       {"add two of three", true, {"0a0001.gob", "0a0002.gob", "a00002.gob"}, {"A.gsl", "B.gsl"},
        "2 gob files processed\n\n8 gob areas inserted\n"
-       "velk.gsl, of 8 gobs: 7 added, 1 replaced, 0 already in place" + kept +
+       "In velk.gsl: 7 added, 1 replaced, 0 already in place (8 gobs)" + kept +
            "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed",
        {"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob",
         "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"}},
@@ -146,7 +148,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
        {"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"},
        {"A.gsl", "C.gsl"},
        "2 gob files processed\n\n5 gob areas removed\n"
-       "velk.gsl, of 5 gobs: 3 removed, 0 put back, 0 left as they were, 2 not present" + kept +
+       "In velk.gsl: 3 removed, 0 put back, 0 left as they are, 2 not present (5 gobs)" + kept +
            "\n\nvelk.gsl keeps no record of layers, so nothing could be given back (gsltool "
            "layers velk.gsl --base CLEAN.gsl starts one from a clean copy)",
        {"0a0001.gob", "b00001.gob"}, ReportIcon::kWarning},
@@ -351,6 +353,59 @@ TEST_F(FormModelTest, TheReportNamesWhatTheRecordDid) {
   EXPECT_EQ(held.at("1e0611.gob").block, Pattern(40, 1));
   EXPECT_EQ(held.at("1e0610.gob").block, Pattern(8, 9));
   EXPECT_EQ(held.count("ab0001.gob"), 0u);
+}
+
+// Several libraries in one run: the report says what each gob of velk.gsl
+// became, once, and its figures count each gob once.
+TEST_F(FormModelTest, ARunOfSeveralLibrariesReportsTheEndState) {
+  WriteBytes(Path("velk.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 40, 1), PatternGob("1e0611.gob", 40, 2)}));
+  const Bytes stock = ReadBytes(Path("velk.gsl"));
+  WriteBytes(Path("A.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 50, 3), PatternGob("ab0001.gob", 9, 4)}));
+  WriteBytes(Path("B.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 60, 5), PatternGob("ab0001.gob", 9, 6)}));
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  model.Add({true, true});
+  EXPECT_NE(view.report.text.find("\nIn velk.gsl: 1 added, 1 replaced, 0 already in place (2 gobs)\n"),
+            std::string::npos) << view.report.text;
+  model.Remove({true, true});
+  const std::string& text = view.report.text;
+  EXPECT_NE(text.find("\nIn velk.gsl: 1 removed, 1 put back, 0 left as they are, 0 not present (2 gobs)\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("\n\n1e0610.gob: put back the earlier gob"), std::string::npos) << text;
+  EXPECT_EQ(text.find("left as it is"), std::string::npos) << text;
+  EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))), HeldGobs(stock));
+}
+
+// A velk.gsl that another tool wrote off the 32-byte grid: the window's Add
+// names the problem and the fix; repacked, Add and Remove work and give the
+// gobs back.
+TEST_F(FormModelTest, AnOffGridLibraryIsRefusedUntilRepacked) {
+  // Packed without padding, the later name first: taking 1e0610.gob out
+  // would drop 64 bytes and cut 1e0611.gob's block.
+  const Bytes a = Pattern(40, 1), b = Pattern(33, 2);
+  Bytes data(8, 0);
+  data.insert(data.end(), a.begin(), a.end());
+  data.insert(data.end(), b.begin(), b.end());
+  WriteBytes(Path("velk.gsl"), RawContainer({{96, 40, 40, "1e0610.gob"}, {136, 33, 33, "1e0611.gob"}}, data));
+  const auto original = HeldGobs(ReadBytes(Path("velk.gsl")));
+  WriteBytes(Path("A.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 50, 3)}));
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  model.Add({true});
+  EXPECT_NE(view.report.text.find("velk.gsl: it cannot be changed without damage: the block of "
+                                  "entry 1 (1e0611.gob)"),
+            std::string::npos) << view.report.text;
+  EXPECT_NE(view.report.text.find("gsltool repack velk.gsl rewrites it"), std::string::npos);
+  RepackReport repacked;
+  ASSERT_TRUE(Repack(Path("velk.gsl"), false, &repacked).ok());
+  EXPECT_TRUE(repacked.changed);
+  model.Add({true});
+  EXPECT_EQ(view.report.text.find("Not processed"), std::string::npos) << view.report.text;
+  EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))).at("1e0610.gob").block, Pattern(50, 3));
+  model.Remove({true});
+  EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))), original);
 }
 
 #ifndef _WIN32

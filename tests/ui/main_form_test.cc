@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -228,18 +229,20 @@ void MainFormTest::addAndRemoveRunOverTheSelection_data() {
   QTest::newRow("add two of three")
       << true << QStringList{"0a0001.gob", "0a0002.gob", "a00002.gob"}
       << QStringList{"A.gsl", "B.gsl"}
-      << "2 gob files processed\n\n8 gob areas inserted" + kept +
+      << "2 gob files processed\n\n8 gob areas inserted\n"
+         "In velk.gsl: 7 added, 1 replaced, 0 already in place (8 gobs)" + kept +
              "\n\na00002.gob: the earlier gob is kept and comes back when A.gsl is removed"
       << QStringList{"0a0001.gob", "0a0002.gob", "a00001.gob", "a00002.gob", "a00003.gob",
                      "b00001.gob", "b00002.gob", "b00003.gob", "b00004.gob", "b00005.gob"};
   // Every gob of a selected library counts, found in velk.gsl or not. A
-  // library that velk.gsl has no record of comes out as it always did.
-  const QString not_recorded = "taken out; A.gsl is not in the record, so no earlier version was known";
+  // velk.gsl that keeps no record splits as it always did, and says so.
   QTest::newRow("remove, one library absent")
       << false << QStringList{"0a0001.gob", "a00001.gob", "a00002.gob", "a00003.gob", "b00001.gob"}
       << QStringList{"A.gsl", "C.gsl"}
-      << "2 gob files processed\n\n5 gob areas removed" + kept + "\n\na00001.gob: " +
-             not_recorded + "\na00002.gob: " + not_recorded + "\na00003.gob: " + not_recorded
+      << "2 gob files processed\n\n5 gob areas removed\n"
+         "In velk.gsl: 3 removed, 0 put back, 0 left as they are, 2 not present (5 gobs)" + kept +
+             "\n\nvelk.gsl keeps no record of layers, so nothing could be given back (gsltool "
+             "layers velk.gsl --base CLEAN.gsl starts one from a clean copy)"
       << QStringList{"0a0001.gob", "b00001.gob"};
   QTest::newRow("add with nothing selected")
       << true << QStringList{"0a0001.gob"} << QStringList{}
@@ -276,7 +279,9 @@ void MainFormTest::addAndRemoveRunOverTheSelection() {
   QVERIFY(seen.shown);
   QCOMPARE(seen.text, report);
   QCOMPARE(seen.title, QStringLiteral("Kestav"));
-  QCOMPARE(seen.icon, QMessageBox::Information);
+  // A velk.gsl without a record could give nothing back: a warning.
+  QCOMPARE(seen.icon, report.contains("keeps no record") ? QMessageBox::Warning
+                                                         : QMessageBox::Information);
   QCOMPARE(seen.owner, form.get());  // the window that held the focus
   QVERIFY(!seen.buttons_enabled);
 
@@ -336,7 +341,8 @@ void MainFormTest::defaultLibraryInOtherLetterCase() {
   QCOMPARE(ItemTexts(*form), QStringList{"A.gsl"});
   Select(*form, {"A.gsl"});
   QCOMPARE(ClickAndReadReport(*form, form->Button3).text,
-           QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n\n"
+           QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n"
+                          "In Velk.GSL: 2 added, 0 replaced, 0 already in place (2 gobs)\n\n"
                           "The previous Velk.GSL is kept as Velk.GSL.bak."));
   QCOMPARE(EntryNames(Path("Velk.GSL")),
            (QStringList{"0a0001.gob", "a00001.gob", "a00002.gob"}));
@@ -403,7 +409,10 @@ void MainFormTest::librariesThatFailWholeCountNothing() {
   }
   const QString tail = velk == "sound" ? "\n\nThe previous velk.gsl is kept as velk.gsl.bak." : "";
 
-  const Report seen = ClickAndReadReport(*form, add ? form->Button3 : form->Button4);
+  Report seen = ClickAndReadReport(*form, add ? form->Button3 : form->Button4);
+  // The line of true figures that follows the specified two where a library
+  // was processed is checked elsewhere.
+  seen.text.remove(QRegularExpression("\nIn [^\n]*\\(\\d+ gobs?\\)(?=\n)"));
   QVERIFY2(seen.text.startsWith(head + "\n") && seen.text.endsWith(tail), qPrintable(seen.text));
   QStringList seen_lines =
       seen.text.mid(head.size() + 1, seen.text.size() - head.size() - 1 - tail.size()).split('\n');
@@ -447,7 +456,9 @@ void MainFormTest::eachRunKeepsTheLibraryBeforeIt() {
 
   // Nothing left to remove: velk.gsl and its backup stay as they are.
   const Report seen = ClickAndReadReport(*form, form->Button4);
-  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas removed"));
+  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas removed\n"
+                                     "In velk.gsl: 0 removed, 0 put back, 0 left as they "
+                                     "are, 2 not present (2 gobs)"));
   QVERIFY(kestav::testing::ReadBytes(Path("velk.gsl.bak")) == merged);
 }
 
@@ -503,8 +514,9 @@ void MainFormTest::fileNamesThatAreNotUtf8() {
   QCOMPARE(form->ItemFileName(0), latin1);
   form->ListBox1->item(0)->setSelected(true);
   const Report seen = ClickAndReadReport(*form, form->Button3);
-  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n\n"
-                                     "The previous velk.gsl is kept as velk.gsl.bak."));
+  QCOMPARE(seen.text, QStringLiteral("1 gob files processed\n\n2 gob areas inserted\n"
+                                     "In velk.gsl: 2 added, 0 replaced, 0 already in place "
+                                     "(2 gobs)\n\nThe previous velk.gsl is kept as velk.gsl.bak."));
   QCOMPARE(EntryNames(Path("velk.gsl")), (QStringList{"0a0001.gob", "c00001.gob", "c00002.gob"}));
 }
 

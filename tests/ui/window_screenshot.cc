@@ -1,8 +1,9 @@
 // Shows the main window on the example scenery folder (kestav_example) and
 // saves pictures of it and of the report boxes of an Add of airfield.gsl
-// and of the Remove that follows, for a reviewer to look at; fails unless
-// the Add's report names the gob it replaced and the Remove gives velk.gsl
-// back its gobs, byte for byte:
+// (which carries one of velk.gsl's gobs unchanged, as mods often do) and of
+// the Remove that follows, for a reviewer to look at; fails unless both
+// reports say what happened to each gob, word for word, and the Remove gives
+// velk.gsl back its gobs, byte for byte:
 //   ui_screenshot OUTDIR EXAMPLE   (under an X server, e.g. xvfb-run)
 #include <QApplication>
 #include <QDir>
@@ -86,14 +87,28 @@ int main(int argc, char** argv) {
   });
   file = "kestav-report.png";
   poll.start(20);
-  form.Button3->click();
-  if (!text.contains("1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is removed")) {
-    std::fprintf(stderr, "the Add's report does not name 1e0631.gob:\n%s\n", qPrintable(text));
+  auto expect = [&](const char* what, const QString& expected) {
+    if (text == expected) return;
+    std::fprintf(stderr, "the %s's report:\n%s\ninstead of:\n%s\n", what, qPrintable(text),
+                 qPrintable(expected));
     ok = false;
-  }
+  };
+  form.Button3->click();
+  expect("Add", "1 gob files processed\n\n4 gob areas inserted\n"
+                "In velk.gsl: 2 added, 1 replaced, 1 already in place (4 gobs)\n\n"
+                "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
+                "1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is removed\n\n"
+                "1e0630.gob: already in place with the same bytes; they stay when airfield.gsl is "
+                "removed");
   file = "kestav-report-remove.png";
   poll.start(20);
   form.Button4->click();
+  expect("Remove", "1 gob files processed\n\n4 gob areas removed\n"
+                   "In velk.gsl: 2 removed, 1 put back, 1 left as they are, 0 not present (4 gobs)\n\n"
+                   "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
+                   "1e0631.gob: put back the earlier gob\n\n"
+                   "1e0630.gob: left as it is: it was there, with the same bytes, before "
+                   "airfield.gsl was added");
   if (kestav::testing::HeldGobs(kestav::testing::ReadBytes(dir + "velk.gsl")) != before) {
     std::fputs("Remove did not give velk.gsl back its gobs\n", stderr);
     ok = false;

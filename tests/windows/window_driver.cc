@@ -1,7 +1,8 @@
 // Drives kestav.exe the way a user would, through window messages from
 // another process: starts it on a folder, checks the window's controls
 // (place, size, text, tab order, states), selects every library, presses
-// Add, reads the report box and closes it, then presses Exit.
+// Add, reads the report box and closes it, does the same with Remove, then
+// presses Exit.
 //
 //   window_driver KESTAV_EXE DIR DPI SYNC_DIR [--choose | --remembered]
 //
@@ -9,7 +10,8 @@
 // the driver answers its folder dialog with DIR; with --remembered it starts
 // without DIR and must open on the folder chosen before, asking nothing.
 //
-// At two moments (the window up; the report of Add closed again) it creates
+// At three moments (the window up; the report of Add, then of Remove,
+// closed again) it creates
 // SYNC_DIR\NAME.ready and waits for SYNC_DIR\NAME.done, so that a script can
 // take a screenshot. (Wine under Xvfb leaves the report box unpainted on
 // the screen, so a picture of it would show a black box.)
@@ -143,21 +145,13 @@ std::string ReportText(HWND box) {
   return text;
 }
 
-// Checks the window, selects every library, presses Add, reads the report
-// and closes it, then presses Exit. The report's text.
-std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& sync_dir) {
-  CheckLayout(form, dpi);
-  CheckTabOrder(form);
+// Presses `button` (Add or Remove) with every item selected, reads the
+// report box and closes it; the report's text.
+std::string RunAndReadReport(HWND form, DWORD process, ControlId button, LRESULT items) {
   HWND list = Control(form, ControlId::kListBox1);
   HWND bar = Control(form, ControlId::kProgressBar1);
-  const LRESULT items = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  Check(items == 2, "two custom libraries listed, not " + std::to_string(items));
-  Check(ButtonsEnabled(form, true), "the buttons are enabled");
-  SendMessageW(list, LB_SETSEL, TRUE, 0);
-  Pause(sync_dir, "window");
-
   SendMessageW(list, LB_SETSEL, TRUE, -1);
-  PostMessageW(Control(form, ControlId::kButton3), BM_CLICK, 0, 0);
+  PostMessageW(Control(form, button), BM_CLICK, 0, 0);
   HWND box = nullptr;
   Check(WaitFor([&] { return (box = FindReport(process)) != nullptr; }), "the report box opens");
   std::string report;
@@ -171,9 +165,28 @@ std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& 
   Check(WaitFor([&] { return ButtonsEnabled(form, true); }), "the buttons come back");
   Check(SendMessageW(list, LB_GETSELCOUNT, 0, 0) == items, "the selection stays");
   Check(SendMessageW(bar, PBM_GETPOS, 0, 0) == items, "the bar stays full");
-  Pause(sync_dir, "added");
-  PostMessageW(Control(form, ControlId::kButton2), BM_CLICK, 0, 0);
   return report;
+}
+
+// Checks the window, selects every library, presses Add, reads the report
+// and closes it, then the same with Remove, then presses Exit. The reports'
+// text: Add's, then "END REPORT\nREMOVE REPORT " and Remove's.
+std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& sync_dir) {
+  CheckLayout(form, dpi);
+  CheckTabOrder(form);
+  HWND list = Control(form, ControlId::kListBox1);
+  const LRESULT items = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  Check(items == 2, "two custom libraries listed, not " + std::to_string(items));
+  Check(ButtonsEnabled(form, true), "the buttons are enabled");
+  SendMessageW(list, LB_SETSEL, TRUE, 0);
+  Pause(sync_dir, "window");
+
+  const std::string added = RunAndReadReport(form, process, ControlId::kButton3, items);
+  Pause(sync_dir, "added");
+  const std::string removed = RunAndReadReport(form, process, ControlId::kButton4, items);
+  Pause(sync_dir, "removed");
+  PostMessageW(Control(form, ControlId::kButton2), BM_CLICK, 0, 0);
+  return added + "\nEND REPORT\nREMOVE REPORT " + removed;
 }
 
 // The visible top-level window of `process` with this class and title.

@@ -6,12 +6,14 @@ Usage: window_test.py WINE_RUN EXAMPLE_EXE KESTAV_EXE DRIVER_EXE OUT_DIR
 Writes the example scenery folder with kestav_example.exe, then runs the
 driver (window_driver.cc) in a virtual desktop of Wine's own, which draws
 the windows' frames itself and takes its display from this process; the
-driver starts kestav.exe on the folder, checks the window and presses Add.
-Before Add and after its report is closed, the screen is saved as
-OUT_DIR/kestav-win32-window.png and kestav-win32-added.png (from xwd).
-Afterwards velk.gsl must hold the gobs of both custom libraries,
-velk.gsl.bak the library as it was, and the report must name the gob that
-airfield.gsl replaced, which the record of layers keeps. The same again at 144 dpi (150 %): the
+driver starts kestav.exe on the folder, checks the window and presses Add,
+then Remove. Before Add and after each report is closed, the screen is
+saved as OUT_DIR/kestav-win32-window.png, kestav-win32-added.png and
+kestav-win32-removed.png (from xwd). The reports must say what happened to
+each gob, word for word: the gob that airfield.gsl replaced is kept and put
+back, and the stock gob it carries unchanged is found in place and left;
+afterwards velk.gsl must hold exactly the gobs it held before, and
+velk.gsl.bak the library as the Add left it. The same again at 144 dpi (150 %): the
 window, aware of each monitor's dpi by its manifest, scales its layout.
 Started without a folder away from velk.gsl, the window asks for one in a
 folder dialog, which the driver answers, and opens on it again at the next
@@ -43,6 +45,18 @@ def entry_names(path):
     count = struct.unpack_from("<I", data, 12)[0]
     return [data[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode()
             for i in range(count)]
+
+
+def gobs_of(path):
+    """name -> (dataSize, dataLength, block) of a library's entries."""
+    with open(path, "rb") as f:
+        data = f.read()
+    gobs = {}
+    for i in range(struct.unpack_from("<I", data, 12)[0]):
+        offset, size, length = struct.unpack_from("<III", data, 24 + 32 * i)
+        name = data[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode()
+        gobs[name] = (size, length, data[offset:offset + size])
+    return gobs
 
 
 def xwd_to_png(xwd_path, png_path):
@@ -130,6 +144,7 @@ class WindowTest(unittest.TestCase):
         try:
             self.screenshot(driver, "window", suffix)
             self.screenshot(driver, "added", suffix)
+            self.screenshot(driver, "removed", suffix)
             output, _ = driver.communicate(timeout=120)
         finally:
             if driver.poll() is None:
@@ -143,18 +158,30 @@ class WindowTest(unittest.TestCase):
         self.assertIn("\n0 failed checks", summary)
         return summary
 
-    def test_add_merges_the_custom_libraries(self):
+    def test_add_then_remove_gives_back_the_library(self):
         velk = os.path.join(self.folder, "velk.gsl")
+        made = self.wine(EXAMPLE, self.folder)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        before = gobs_of(velk)
         summary = self.run_window(96)
-        self.assertIn("REPORT 2 gob files processed\n\n5 gob areas inserted\n\n"
-                      "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
-                      "1e0631.gob: the earlier gob is kept and comes back when airfield.gsl "
-                      "is removed\nEND REPORT", summary)
-        self.assertEqual(entry_names(velk), [
+        self.assertIn(
+            "REPORT 2 gob files processed\n\n6 gob areas inserted\n"
+            "In velk.gsl: 4 added, 1 replaced, 1 already in place (6 gobs)\n\n"
+            "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
+            "1e0631.gob: the earlier gob is kept and comes back when airfield.gsl is removed\n\n"
+            "1e0630.gob: already in place with the same bytes; they stay when airfield.gsl is "
+            "removed\nEND REPORT\n", summary)
+        self.assertIn(
+            "REMOVE REPORT 2 gob files processed\n\n6 gob areas removed\n"
+            "In velk.gsl: 4 removed, 1 put back, 1 left as they are, 0 not present (6 gobs)\n\n"
+            "The previous velk.gsl is kept as velk.gsl.bak.\n\n"
+            "1e0631.gob: put back the earlier gob\n\n"
+            "1e0630.gob: left as it is: it was there, with the same bytes, before airfield.gsl "
+            "was added\nEND REPORT", summary)
+        self.assertEqual(gobs_of(velk), before)
+        self.assertEqual(entry_names(velk + ".bak"), [
             "1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob", "1f0630.gob",
             "1f0631.gob", "200640.gob", "200641.gob"])
-        self.assertEqual(entry_names(velk + ".bak"), [
-            "1e0630.gob", "1e0631.gob", "1f0630.gob", "1f0631.gob"])
 
     def remembered_folder(self):
         r = self.wine("reg", "query", REMEMBERED, "/v", "folder")
