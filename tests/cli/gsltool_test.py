@@ -236,6 +236,7 @@ class UsageTest(GsltoolTest):
     VERBS = ["get", "add", "remove", "empty", "new", "gob2lay", "lay2gob", "lays2gob", "lay2mis",
              "extract-layout", "extract-mission", "extract-mission-head", "insert-layout",
              "merge-gobs", "merge-layouts", "merge", "split", "split-list", "extract-list", "layers",
+             "repack", "undo",
              "list", "check", "show", "plot", "diff"]
 
     def test_usage_errors(self):

@@ -121,7 +121,9 @@ TEST_F(RecordedBatchTest, APlainSplitTakesEveryNameOutAndMendsTheRecord) {
   ASSERT_TRUE(split.status.ok());
   // As Split does: both names go.
   EXPECT_EQ(Held().count("1e0631.gob") + Held().count("1e0630.gob"), 0u);
-  EXPECT_EQ(Names(split, GobNote::Kind::kTakenOut), (std::vector<std::string>{"1e0630.gob", "1e0631.gob"}));
+  EXPECT_EQ(split.Count(GobOutcome::Kind::kRemoved), 2);
+  // The record is told where it has seen the name.
+  EXPECT_EQ(Names(split, GobNote::Kind::kTakenOut), std::vector<std::string>{"1e0631.gob"});
   // Removing a.gsl gives back the base of the gob that went with u.gsl.
   ASSERT_TRUE(RecordedSplit(Path("a.gsl"), Lib()).status.ok());
   EXPECT_EQ(Held().at("1e0631.gob"), HeldGobs(original_).at("1e0631.gob"));
