@@ -2,10 +2,13 @@
 // taken from a clean copy.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "cli/object_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "layers/layers_view.h"
+#include "layers/reapply.h"
 #include "ops/library_check.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
@@ -59,6 +62,8 @@ void PrintJson(const std::string& library, const LayersView& view) {
   Json doc = {{"library", library},
               {"record", view.exists ? Json(view.record_dir) : Json(nullptr)},
               {"layers", view.layers},
+              {"stale_layers", view.stale_layers},
+              {"replaced_layers", view.replaced_layers},
               {"notices", view.notices},
               {"gobs", std::move(gobs)}};
   // Names that are not UTF-8 come out with U+FFFD rather than failing.
@@ -81,8 +86,15 @@ void PrintText(const std::string& library, const LayersView& view) {
     Print(Shortened(library) + " keeps no record of layers (merge --layers starts one)\n");
     return;
   }
+  if (!view.stale_layers.empty()) {
+    std::string line = Shortened(library) + " was replaced; stale layers, no longer in it";
+    for (size_t i = 0; i < view.stale_layers.size(); ++i) {
+      line += (i ? ", " : ": ") + PrintableName(view.stale_layers[i]);
+    }
+    Print(line + " (layers --reapply adds them again)\n");
+  }
   if (view.layers.empty() && view.gobs.empty()) {
-    Print(Shortened(library) + ": no layers in its record\n");
+    if (view.stale_layers.empty()) Print(Shortened(library) + ": no layers in its record\n");
     return;
   }
   std::string head = Shortened(library) + ": " + std::to_string(view.layers.size()) +
@@ -120,6 +132,39 @@ void PrintText(const std::string& library, const LayersView& view) {
   PrintTable(rows, {false, false, true, true, false, false});
 }
 
+// Adds the layers of a library that the simulator's update replaced again,
+// in their recorded order, with the new library as their base.
+int Reapply(Session& session, const std::string& library, bool dry_run) {
+  layers::ReapplyReport r;
+  const Status s = layers::Reapply(library, dry_run, session.Progress(), &r);
+  session.EndProgress();
+  for (const std::string& notice : r.notices) session.Notice(library, notice);
+  if (r.layers.empty() && s.ok()) {
+    session.Report(Shortened(library) + " was not replaced: nothing to add again");
+    return kExitOk;
+  }
+  const size_t n = r.layers.size() - r.missing.size();
+  if (dry_run) {
+    session.Report("reapply would add " + std::to_string(n) + " custom librar" +
+                   (n == 1 ? "y" : "ies") + " to " + Shortened(library) +
+                   " again, in their recorded order; nothing was changed");
+    for (const std::string& layer : r.layers) {
+      const bool gone = std::count(r.missing.begin(), r.missing.end(), layer) > 0;
+      session.Report(std::string(gone ? "  gone     " : "  add      ") + PrintableName(layer));
+    }
+  }
+  for (const auto& [layer, added] : r.added) {
+    if (added.failed_whole) continue;
+    const int64_t gobs = int64_t{added.replaced} + added.added + added.Count(GobOutcome::Kind::kInPlace);
+    session.Report(PrintableName(layer) + ": " + std::to_string(gobs) + (gobs == 1 ? " gob" : " gobs") +
+                   " added again to " + Shortened(library));
+  }
+  for (const std::string& layer : r.missing) {
+    session.WarnAt(library, 0, PrintableName(layer) + ": its file is gone; not added again");
+  }
+  return session.Finish(s);
+}
+
 int Layers(Session& session, const std::string& library, bool json, const std::string& base) {
   if (!base.empty()) {
     std::vector<std::string> notices;
@@ -150,7 +195,14 @@ void AddLayersVerb(Verbs& verbs) {
   const auto& json = v.Flag("--json", "print JSON for scripts instead of a table");
   const auto& base = v.OptionalValue("--base", "CLEAN.gsl",
                                      "take the record's bases from a clean copy of LIBRARY");
-  v.Runs([&](Session& s) { return Layers(s, library, json, base); });
+  const auto& reapply = v.Flag("--reapply", "add the custom libraries of a LIBRARY that an update "
+                                            "replaced again, in their recorded order");
+  const auto& dry_run = v.DryRunFlag();
+  v.Runs([&](Session& s) {
+    if (reapply) return dry_run ? Reapply(s, library, true)
+                                : s.Changing(library, false, [&] { return Reapply(s, library, false); });
+    return Layers(s, library, json, base);
+  });
 }
 
 }  // namespace kestav::cli

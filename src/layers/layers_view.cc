@@ -21,6 +21,8 @@ Status ReadLayers(const std::string& library, LayersView* out) {
   if (!s.ok()) return s;
   out->exists = run.record_exists();
   out->layers = run.record().layers;
+  out->stale_layers = run.record().stale_layers;
+  out->replaced_layers = run.replaced_layers();
   out->notices = run.notices();
   std::set<std::string> names;
   for (const auto& [name, stack] : run.record().stacks) names.insert(name);

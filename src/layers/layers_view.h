@@ -24,6 +24,9 @@ struct LayersView {
   std::string record_dir;  // where the record is (or would be)
   bool exists = false;
   std::vector<std::string> layers;
+  // Layers of a library that was replaced: marked stale, or found so now.
+  std::vector<std::string> stale_layers;
+  std::vector<std::string> replaced_layers;
   std::vector<GobView> gobs;
   std::vector<std::string> notices;  // an interrupted operation, as it will be settled
 };

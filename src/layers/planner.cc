@@ -94,6 +94,7 @@ void Planner::Add(const std::string& layer, const SourceLibrary& source, const P
     RemoveName(layer, name, incoming.count(name) > 0, check);
   }
   EraseLayer(&record_.layers, layer);
+  EraseLayer(&record_.stale_layers, layer);
   record_.layers.push_back(layer);
   for (const SourceGob& g : source.gobs) AddName(layer, g);
   for (size_t entry : source.merge_entries) {
@@ -376,6 +377,20 @@ void Planner::SplitPlain(const SourceLibrary& source) {
     } else {
       Outcome(name, Outcomes::kNotPresent);
     }
+  }
+}
+
+void Planner::RemoveStale(const std::string& layer, const SourceLibrary& source) {
+  EraseLayer(&record_.stale_layers, layer);
+  for (const SourceGob& g : source.gobs) {
+    Touch(g.name);
+    if (!library_[g.name].present) {
+      Outcome(g.name, Outcomes::kNotPresent);
+      continue;
+    }
+    Note(GobNote::Kind::kStays, g.name, layer,
+         "left as it is: " + layer + " was in the library that was replaced, not in this one");
+    Outcome(g.name, Outcomes::kLeft);
   }
 }
 

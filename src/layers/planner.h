@@ -99,6 +99,9 @@ class Planner {
   // Splits as Split does: every name of the custom library's entries is
   // taken out, and the record mended.
   void SplitPlain(const SourceLibrary& source);
+  // Removes a layer of a library that was replaced (a stale layer): nothing
+  // of it is in this library, so nothing is taken out; it is no longer listed.
+  void RemoveStale(const std::string& layer, const SourceLibrary& source);
 
   Plan Finish();
   const std::vector<std::string>& layers_before() const { return layers_before_; }

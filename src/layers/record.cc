@@ -41,6 +41,11 @@ bool Record::HasLayer(const std::string& file) const {
                      [&](const std::string& layer) { return SameLibraryFile(layer, file); });
 }
 
+bool Record::IsStale(const std::string& file) const {
+  return std::any_of(stale_layers.begin(), stale_layers.end(),
+                     [&](const std::string& layer) { return SameLibraryFile(layer, file); });
+}
+
 std::vector<std::string> Record::NamesOf(const std::string& file) const {
   std::vector<std::string> names;
   for (const auto& [name, stack] : stacks) {

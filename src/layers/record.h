@@ -106,12 +106,18 @@ struct Pending {
 struct Record {
   std::optional<Fingerprint> library;   // as Kestav last wrote it, if known
   std::vector<std::string> layers;      // the custom libraries, in the order of their Adds
+  // The layers of a library that was replaced (by the simulator's update or
+  // file check), in the order of their Adds: no longer in it, and what they
+  // replaced no longer known. Removing one takes nothing out; adding them
+  // again (layers --reapply) puts them back on the new library.
+  std::vector<std::string> stale_layers;
   std::map<std::string, Stack> stacks;  // by gob name, in byte order
   std::optional<Pending> pending;
 
   bool operator==(const Record&) const = default;
 
   bool HasLayer(const std::string& file) const;
+  bool IsStale(const std::string& file) const;
   // The names whose stack holds a version of `file`.
   std::vector<std::string> NamesOf(const std::string& file) const;
   // What the layer `file` put in: its last version of each name.

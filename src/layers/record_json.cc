@@ -378,6 +378,7 @@ class RecordReader {
     if (!error_.empty()) throw Damaged(error_);
     if (number != 1) record_.library = GetFingerprint(Field(doc, "library"));
     record_.layers = GetFiles(Field(doc, "layers"), "layers");
+    if (doc.contains("stale_layers")) record_.stale_layers = GetFiles(doc["stale_layers"], "stale_layers");
     const Json& gobs = Field(doc, "gobs");
     if (!gobs.is_array()) throw Damaged("gobs are not a list");
     for (const Json& item : gobs) AddStack(record_, item, &version1_);  // only what is no object is left
@@ -447,6 +448,10 @@ void WriteRecord(const Record& record, const std::function<void(std::string_view
   AppendValue(out, FingerprintJson(record.library), 1);
   out.text += ",\n \"layers\": ";
   AppendValue(out, FilesJson(record.layers), 1);
+  if (!record.stale_layers.empty()) {
+    out.text += ",\n \"stale_layers\": ";
+    AppendValue(out, FilesJson(record.stale_layers), 1);
+  }
   out.text += ",\n \"gobs\": ";
   AppendArray(out, record.stacks, 1, [](const auto& entry) {
     const auto& [name, stack] = entry;

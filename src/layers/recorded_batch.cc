@@ -129,6 +129,12 @@ Operation PlanSplit(RecordedRun& run, const std::string& file, bool plain, Plann
   }
   bool renamed = false;
   const std::string layer = run.LayerOf(file, &renamed);
+  if (layer.empty() && run.record().IsStale(file)) {
+    report->notices.push_back(file + " was in the library that was replaced; nothing of it was "
+                              "taken out");
+    planner->RemoveStale(file, source);
+    return Operation::kSplit;
+  }
   if (layer.empty()) {
     planner->RemoveUnknown(source, run.Checker());
     return Operation::kSplit;
@@ -156,7 +162,7 @@ BatchReport Split(const std::string& source, const std::string& library,
   if (s.ok() && fs::SameFile(source, library)) s = Status(Fault::kSameFile, library);
   if (s.ok()) s = run.Open();
   const std::string file = fs::BaseName(source);
-  const bool known = s.ok() && !plain && run.record().HasLayer(file);
+  const bool known = s.ok() && !plain && (run.record().HasLayer(file) || run.record().IsStale(file));
   if (s.ok()) s = OpenSplitSource(run, source, library, known, dry_run, progress);
   if (!s.ok()) return FailedWhole(s);
 

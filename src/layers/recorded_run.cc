@@ -127,6 +127,19 @@ Status RecordedRun::Open() {
   bool taken_up = false;
   s = TakeUpGeneration(&taken_up);
   if (!s.ok()) return s;
+  if (!taken_up && record_.library && !(*record_.library == fingerprint_) && !record_.layers.empty()) {
+    LibraryState held;
+    s = State(LayerTopNames(record_), &held);
+    if (!s.ok()) return s;
+    replaced_layers_ = ReplacedLayers(folder_, record_, held);
+    if (!replaced_layers_.empty()) {
+      const std::string name = fs::BaseName(library_path_);
+      notices_.push_back(name + " was replaced (by an update or a file check?): " +
+                         std::to_string(replaced_layers_.size()) +
+                         " custom libraries are no longer in it; gsltool layers --reapply " + name +
+                         " adds them again");
+    }
+  }
   if (dry_run_ || !(changed || taken_up)) return s;
   s = folder_.Save(record_);
   if (s.ok()) folder_.RemoveUnused(record_);
@@ -176,49 +189,45 @@ Status RecordedRun::TakeUpGeneration(bool* taken_up) {
   return Status::Ok();
 }
 
-Status RecordedRun::OpenSource(const std::string& source, const BatchProgress& progress) {
-  Status s = source_.Open(source);
-  if (!s.ok()) return s;
-  source_open_ = true;
-  SourceLibrary& out = source_gobs_;
-  out = SourceLibrary();
-  out.file = fs::BaseName(source);
+Status ReadSourceLibrary(OpenedContainer& source, const std::string& path,
+                         const BatchProgress& progress, SourceLibrary* out) {
+  *out = SourceLibrary();
+  out->file = fs::BaseName(path);
   std::set<std::string_view> seen;
-  const auto& entries = source_.dir.entries;
-  for (const gsl::GslDirEntry& e : entries) out.entry_names.emplace_back(e.Name());
+  const auto& entries = source.dir.entries;
+  for (const gsl::GslDirEntry& e : entries) out->entry_names.emplace_back(e.Name());
   for (size_t i = 0; i < entries.size(); ++i) {
     const gsl::GslDirEntry& e = entries[i];
     if (!seen.insert(e.Name()).second) continue;
     if (!Extractable(e)) {
-      out.unreadable.emplace(e.Name());
+      out->unreadable.emplace(e.Name());
       continue;
     }
     SourceGob gob{std::string(e.Name()), {}};
-    s = HashBlock(e.dataSize, e.dataLength, ExtractedBlock(e, 0, source_.file.size()),
-                  {&source_.file}, &gob.block);
-    if (!s.ok()) return Status(s.fault(), source, s.error_number(), s.detail());
-    out.gobs.push_back(std::move(gob));
+    Status s = HashBlock(e.dataSize, e.dataLength, ExtractedBlock(e, 0, source.file.size()),
+                         {&source.file}, &gob.block);
+    if (!s.ok()) return Status(s.fault(), path, s.error_number(), s.detail());
+    out->gobs.push_back(std::move(gob));
     if (progress) progress(static_cast<int64_t>(i + 1), static_cast<int64_t>(entries.size()));
   }
-  for (size_t i = 0; i < out.entry_names.size(); ++i) {
-    if (!out.unreadable.count(out.entry_names[i])) out.merge_entries.push_back(i);
+  for (size_t i = 0; i < out->entry_names.size(); ++i) {
+    if (!out->unreadable.count(out->entry_names[i])) out->merge_entries.push_back(i);
   }
-  return s;
+  return Status::Ok();
 }
 
-std::string RecordedRun::LayerOf(const std::string& file, bool* renamed) const {
+std::string MatchLayer(const Record& record, const SourceLibrary& source, bool* renamed) {
   *renamed = false;
-  for (const std::string& layer : record_.layers) {
-    if (SameLibraryFile(layer, file)) return layer;
+  for (const std::string& layer : record.layers) {
+    if (SameLibraryFile(layer, source.file)) return layer;
   }
-  const SourceLibrary& source = source_gobs_;
-  if (!source_open_ || source.gobs.empty() || !source.unreadable.empty()) return {};
+  if (source.gobs.empty() || !source.unreadable.empty()) return {};
   std::map<std::string, Block> holds;
   for (const SourceGob& g : source.gobs) holds.emplace(g.name, g.block);
   std::string found;
   int matches = 0;
-  for (const std::string& layer : record_.layers) {
-    if (record_.LayerGobs(layer) == holds) {
+  for (const std::string& layer : record.layers) {
+    if (record.LayerGobs(layer) == holds) {
       found = layer;
       ++matches;
     }
@@ -226,6 +235,22 @@ std::string RecordedRun::LayerOf(const std::string& file, bool* renamed) const {
   if (matches != 1) return {};
   *renamed = true;
   return found;
+}
+
+Status RecordedRun::OpenSource(const std::string& source, const BatchProgress& progress) {
+  Status s = source_.Open(source);
+  if (!s.ok()) return s;
+  source_open_ = true;
+  return ReadSourceLibrary(source_, source, progress, &source_gobs_);
+}
+
+std::string RecordedRun::LayerOf(const std::string& file, bool* renamed) const {
+  *renamed = false;
+  for (const std::string& layer : record_.layers) {
+    if (SameLibraryFile(layer, file)) return layer;
+  }
+  if (!source_open_) return {};
+  return MatchLayer(record_, source_gobs_, renamed);
 }
 
 Status RecordedRun::State(const std::set<std::string>& names, LibraryState* state) {
@@ -419,6 +444,53 @@ void RecordedRun::Execute(Plan plan, Operation operation, const std::string& fil
     folder_.RemoveUnused(record_);  // nothing was done
     fail_whole(s);
   }
+}
+
+std::set<std::string> LayerTopNames(const Record& record) {
+  std::set<std::string> names;
+  for (const auto& [name, stack] : record.stacks) {
+    if (stack.back().origin == Origin::kLayer) names.insert(name);
+  }
+  return names;
+}
+
+std::vector<std::string> LayersNotHeld(const Record& record, const LibraryState& held) {
+  std::map<std::string, bool> holds;  // layer -> some top of it is held
+  for (const std::string& layer : record.layers) holds[layer] = false;
+  for (const auto& [name, stack] : record.stacks) {
+    const Version& top = stack.back();
+    if (top.origin != Origin::kLayer) continue;
+    // A gob it found in place (a stock copy) is held by any library.
+    if (stack.size() > 1 && Expected({stack[stack.size() - 2]}) == Expected(stack)) continue;
+    auto it = held.find(name);
+    const bool there = it != held.end() && it->second == Expected(stack);
+    holds[top.layer] = holds[top.layer] || there;
+  }
+  std::vector<std::string> gone;
+  for (const std::string& layer : record.layers) {
+    auto it = holds.find(layer);
+    if (it != holds.end() && !it->second) gone.push_back(layer);
+  }
+  return gone;
+}
+
+// Where the library matches neither the record's fingerprint nor the
+// backup's generation and none of the layers' gobs are in it, it was
+// replaced: these layers are no longer in it.
+std::vector<std::string> ReplacedLayers(const RecordFolder& folder, const Record& record,
+                                        const LibraryState& held) {
+  if (!record.library || record.layers.empty()) return {};
+  OpenedContainer opened;
+  Fingerprint now;
+  if (!opened.Open(folder.library()).ok() ||
+      !DirectoryFingerprint(opened.file, opened.dir, &now).ok() || now == *record.library) {
+    return {};
+  }
+  Record generation;
+  bool found = false;
+  if (folder.LoadGeneration(now, &generation, &found).ok() && found) return {};
+  std::vector<std::string> gone = LayersNotHeld(record, held);
+  return gone.size() == record.layers.size() ? gone : std::vector<std::string>();
 }
 
 }  // namespace kestav::layers

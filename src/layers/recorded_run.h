@@ -33,6 +33,27 @@ struct OpenedContainer {
   Status Open(const std::string& path);
 };
 
+// Reads a custom library as an Add takes it: the name of every entry, the
+// gob of each name's first entry with its hash, and the names whose first
+// entry cannot be extracted.
+Status ReadSourceLibrary(OpenedContainer& source, const std::string& path,
+                         const BatchProgress& progress, SourceLibrary* out);
+
+// The layer a custom library is: the one of its file name, else the one
+// whose names and bytes it holds exactly (*renamed then set), else none.
+std::string MatchLayer(const Record& record, const SourceLibrary& source, bool* renamed);
+
+// The names whose top version is a layer's.
+std::set<std::string> LayerTopNames(const Record& record);
+// The layers none of whose top versions the library holds (`held` knows
+// every name whose top is a layer's).
+std::vector<std::string> LayersNotHeld(const Record& record, const LibraryState& held);
+// Where the library matches neither the record's fingerprint nor the
+// backup's generation and holds none of the layers' gobs, it was replaced
+// (by the simulator's update or file check): its layers, else none.
+std::vector<std::string> ReplacedLayers(const RecordFolder& folder, const Record& record,
+                                        const LibraryState& held);
+
 // The store files a plan puts back from, opened on demand; each block is
 // read and its hash checked before anything depends on it.
 class KeptBlocks {
@@ -97,6 +118,12 @@ class RecordedRun {
   }
   // The fingerprint of the library as it was opened.
   const Fingerprint& fingerprint() const { return fingerprint_; }
+  // The layers that are no longer in the library because it was replaced
+  // (ReplacedLayers), as Open found it.
+  const std::vector<std::string>& replaced_layers() const { return replaced_layers_; }
+  // Starts a new record on the library as it is, keeping the layers in
+  // `stale` (the record of a library that was replaced); saves it.
+  Status StartAfresh(const std::vector<std::string>& stale);
 
  private:
   Status TakeUpGeneration(bool* taken_up);
@@ -115,6 +142,7 @@ class RecordedRun {
   bool record_exists_ = false;
   OpenedContainer library_;
   Fingerprint fingerprint_;
+  std::vector<std::string> replaced_layers_;
   OpenedContainer source_;
   bool source_open_ = false;
   SourceLibrary source_gobs_;

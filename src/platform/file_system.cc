@@ -14,6 +14,13 @@ namespace kestav::fs {
 
 void RemoveFile(const std::string& path) { os::Unlink(path); }
 
+bool StampOf(const std::string& path, FileStamp* out) {
+  os::FileInfo info;
+  if (os::StatPath(path, true, &info) != 0) return false;
+  *out = FileStamp{info.size, info.modified};
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   os::FileInfo info;
   return os::StatPath(path, true, &info) == 0;

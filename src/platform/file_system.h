@@ -31,6 +31,16 @@ std::string ResolvedPath(const std::string& path);
 // refuses write access.
 Status CheckWritable(const std::string& path);
 
+// A file's length and the time of its last change: what tells whether it
+// changed since it was read.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when the file cannot be looked at.
+bool StampOf(const std::string& path, FileStamp* out);
+
 // The step in which a replacement's data is handed to the disk while the
 // rest is written (8 MiB; 0 leaves it all to the sync). For measurements.
 void SetReplacementWritebackStep(uint64_t bytes);

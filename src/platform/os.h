@@ -42,6 +42,7 @@ struct FileInfo {
   uint32_t mode = 0;          // POSIX permission bits (0 on Windows)
   uint32_t owner = 0;         // the owner's user id (0 on Windows)
   uint64_t device = 0, inode = 0;  // what tells two names of one file apart
+  int64_t modified = 0;  // the time of the last change, in the system's own units
 };
 
 // ---- files ----------------------------------------------------------------

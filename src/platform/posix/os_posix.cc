@@ -37,6 +37,7 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->owner = st.st_uid;
   info->device = st.st_dev;
   info->inode = st.st_ino;
+  info->modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 locale_t CLocale() {

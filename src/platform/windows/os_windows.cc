@@ -113,6 +113,8 @@ void Fill(const BY_HANDLE_FILE_INFORMATION& f, FileInfo* info) {
   info->owner = 0;
   info->device = f.dwVolumeSerialNumber;
   info->inode = (uint64_t{f.nFileIndexHigh} << 32) | f.nFileIndexLow;
+  info->modified = static_cast<int64_t>((uint64_t{f.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        f.ftLastWriteTime.dwLowDateTime);
 }
 
 // Numbers in the "C" locale for this thread while the scope lasts.
