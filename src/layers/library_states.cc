@@ -18,8 +18,10 @@ void PreviewAdd(const Record& record, const SourceLibrary& source, const std::st
     const Block cur = it == held.end() ? Block{} : it->second;
     if (!cur.present) {
       ++out->added;
+      out->adds.push_back(g.name);
     } else if (cur == g.block) {
       ++out->in_place;
+      out->finds.push_back(g.name);
     } else {
       ++out->replaced;
       out->replaces.push_back(g.name);

@@ -36,6 +36,7 @@ enum class LayerState {
 struct Preview {
   int32_t added = 0, replaced = 0, in_place = 0;  // an Add
   std::vector<std::string> replaces;              // the library's gobs an Add replaces
+  std::vector<std::string> adds, finds;           // new to it, and found in place
   // Layers whose gobs an Add would cover: layer -> names.
   std::map<std::string, std::vector<std::string>> covers;
   int32_t removed = 0, put_back = 0, left = 0;    // a Remove

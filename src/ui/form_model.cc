@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "container/scratch_files.h"
+#include "layers/reapply.h"
 #include "layers/recorded_batch.h"
 #include "platform/backup.h"
 #include "platform/file_system.h"
@@ -46,7 +47,19 @@ class NoObserver : public FormObserver {
   void ProgressChanged() override {}
   void Repaint() override {}
   void ShowReport(const FormReport&) override {}
+  void StatesChanged() override {}
+  bool Ask(const std::string&) override { return false; }
 };
+
+// Names as a user reads a folder: letter case aside, then byte by byte.
+bool ListedBefore(const std::string& a, const std::string& b) {
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  const bool less = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
+  if (less || !EqualsIgnoringCase(a, b)) return less;
+  return a < b;
+}
 
 FormObserver& Or(FormObserver* observer) {
   static NoObserver none;
@@ -73,7 +86,98 @@ void FormModel::Refresh() {
     if (entry.is_directory || EqualsIgnoringCase(entry.name, kDefaultLibrary)) continue;
     items_.push_back(std::move(entry.name));
   }
+  // The list's order is also the order of a run, which decides who wins a
+  // gob that two libraries hold: the same on every file system.
+  std::sort(items_.begin(), items_.end(), ListedBefore);
+  const size_t found = items_.size();
+  ReadStates();
+  // Libraries the record lists whose file is gone come after, by name.
+  for (size_t i = found; i < library_states_.libraries.size(); ++i) {
+    items_.push_back(library_states_.libraries[i].file);
+  }
+  std::sort(items_.begin() + static_cast<ptrdiff_t>(found), items_.end(), ListedBefore);
+  ReadStates();
   Or(observer_).ListChanged();
+  CheckDefaultLibrary();
+}
+
+std::string FormModel::DefaultLibraryName() const {
+  return ResolveNameIgnoringCase(program_dir_, kDefaultLibrary);
+}
+
+// The states of the items, from the default library's record; the files
+// among the items are those found, in list order.
+void FormModel::ReadStates() {
+  std::vector<std::string> files;
+  for (const std::string& item : items_) {
+    if (HoldsFile(program_dir_, item)) files.push_back(item);
+  }
+  library_states_ = states_reader_.Read(program_dir_, DefaultLibraryName(), files);
+  // The states in the order of the items.
+  states_.clear();
+  std::vector<layers::CustomLibrary> ordered;
+  for (const std::string& item : items_) {
+    auto it = std::find_if(library_states_.libraries.begin(), library_states_.libraries.end(),
+                           [&](const layers::CustomLibrary& lib) { return lib.file == item; });
+    if (it == library_states_.libraries.end()) {
+      // Its file is gone, and the record no longer lists it (it was removed).
+      layers::CustomLibrary gone;
+      gone.file = item;
+      gone.exists = false;
+      it = library_states_.libraries.insert(library_states_.libraries.end(), gone);
+    }
+    states_.push_back(DescribeItem(library_states_, static_cast<size_t>(it - library_states_.libraries.begin()),
+                                   DefaultLibraryName()));
+    ordered.push_back(*it);
+  }
+  // Gone layers not yet among the items stay at the end, for Refresh.
+  for (const layers::CustomLibrary& lib : library_states_.libraries) {
+    if (std::find(items_.begin(), items_.end(), lib.file) == items_.end()) ordered.push_back(lib);
+  }
+  library_states_.libraries = std::move(ordered);
+}
+
+// After a refresh: a default library that the simulator's update replaced
+// holds none of the custom libraries its record lists. The user chooses
+// between adding them again and leaving it as it is.
+void FormModel::CheckDefaultLibrary() {
+  const std::string name = DefaultLibraryName();
+  if (library_states_.has_record && !HoldsFile(program_dir_, name)) {
+    Or(observer_).ShowReport(
+        {name + " is not in this folder. Its record of layers lists " +
+             std::to_string(library_states_.libraries.size()) +
+             " custom libraries; put it back (gsltool undo " + name +
+             " puts back the backup) before Add or Remove.",
+         ReportIcon::kWarning});
+    return;
+  }
+  if (library_states_.replaced_layers.empty()) return;
+  const std::vector<std::string> layers = library_states_.replaced_layers;
+  if (Or(observer_).Ask(ReplacedQuestion(library_states_, name))) {
+    AddAgain(layers);
+    return;
+  }
+  std::vector<std::string> notices;
+  const Status s = layers::MarkStale(program_dir_ + name, &notices);
+  if (!s.ok()) Or(observer_).ShowReport({s.Describe(), ReportIcon::kWarning});
+  ReadStates();
+  Or(observer_).StatesChanged();
+}
+
+std::vector<size_t> FormModel::Indexes(const std::vector<bool>& selected) const {
+  std::vector<size_t> indexes;
+  for (size_t i = 0; i < selected.size() && i < states_.size(); ++i) {
+    if (selected[i]) indexes.push_back(i);
+  }
+  return indexes;
+}
+
+std::string FormModel::AddPreview(const std::vector<bool>& selected) const {
+  return ui::AddPreview(library_states_, Indexes(selected), DefaultLibraryName());
+}
+
+std::string FormModel::RemovePreview(const std::vector<bool>& selected) const {
+  return ui::RemovePreview(library_states_, Indexes(selected), DefaultLibraryName());
 }
 
 void FormModel::Add(const std::vector<bool>& selected) { Run(add_, "inserted", selected); }
@@ -145,15 +249,76 @@ void FormModel::Run(const BatchOperation& operation, const char* last_word,
         continue;
       }
       pacer.Now();  // before a library that may take long
+      const bool adding = std::string(last_word) == "inserted";
+      if (adding && i < states_.size() && !states_[i].exists) {
+        // A library listed for its record alone: its file is gone.
+        BatchReport gone;
+        gone.failed_whole = true;
+        gone.status = Status(Fault::kNothingDone, program_dir_ + items_[i], 0,
+                             "its file is gone; Add needs it (Remove takes out what it put in)");
+        report.Add(items_[i], gone);
+        continue;
+      }
       report.Add(items_[i], RunOne(operation, program_dir_ + items_[i], target, progress));
     }
     if (!backups.kept().empty()) {
       report.KeptBackup(target_name, fs::BaseName(backups.kept().front()));
     }
   }
+  ReadStates();
+  observer.StatesChanged();
 
   SetState(FormState::kReporting);
   observer.ShowReport({report.Text(last_word),
+                       report.HasProblems() ? ReportIcon::kWarning : ReportIcon::kInformation});
+  SetState(FormState::kIdle);
+}
+
+// Adds again, as an Add run, the custom libraries of a default library that
+// the simulator's update replaced, in their recorded order.
+void FormModel::AddAgain(const std::vector<std::string>& layers) {
+  FormObserver& observer = Or(observer_);
+  RunReport report;
+  report.set_program_dir(program_dir_);
+  const std::string target_name = DefaultLibraryName();
+  report.set_default_library(target_name);
+  SetProgressMaximum(static_cast<int>(layers.size()));
+  SetState(FormState::kRunning);
+  RepaintPacer pacer(observer);
+  layers::ReapplyReport again;
+  Status s;
+  {
+    fs::BackupScope backups;
+    ScratchSession hold(program_dir_ + target_name, lock_wait_);
+    s = hold.status();
+    if (s.ok()) {
+      int done = 0;
+      s = layers::Reapply(program_dir_ + target_name, false, [&](int64_t, int64_t) { pacer.IfDue(); },
+                          &again);
+      for (const auto& [layer, added] : again.added) {
+        SetProgressPosition(++done);
+        report.Add(layer, added);
+      }
+    }
+    if (!backups.kept().empty()) report.KeptBackup(target_name, fs::BaseName(backups.kept().front()));
+  }
+  for (const std::string& layer : again.missing) {
+    BatchReport gone;
+    gone.failed_whole = true;
+    gone.status = Status(Fault::kNothingDone, program_dir_ + layer, 0, "its file is gone; not added again");
+    report.Add(layer, gone);
+  }
+  if (!s.ok() && again.added.empty()) {
+    BatchReport failed;
+    failed.failed_whole = true;
+    failed.status = s;
+    report.Add(target_name, failed);
+  }
+  SetProgressPosition(static_cast<int>(layers.size()));
+  ReadStates();
+  observer.StatesChanged();
+  SetState(FormState::kReporting);
+  observer.ShowReport({report.Text("inserted"),
                        report.HasProblems() ? ReportIcon::kWarning : ReportIcon::kInformation});
   SetState(FormState::kIdle);
 }

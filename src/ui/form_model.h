@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "layers/library_states.h"
 #include "ops/batch.h"
+#include "ui/item_states.h"
 
 namespace kestav::ui {
 
@@ -43,6 +45,12 @@ class FormObserver {
   // Show the report in a modal box titled kWindowTitle with one OK button;
   // return once the user has closed it.
   virtual void ShowReport(const FormReport& report) = 0;
+  // The items' states changed (ItemStates()), the list did not: draw the
+  // marks and tooltips again, keeping the selection.
+  virtual void StatesChanged() = 0;
+  // Ask the question in a modal box titled kWindowTitle with Yes and No;
+  // true for Yes.
+  virtual bool Ask(const std::string& question) = 0;
 
  protected:
   ~FormObserver() = default;
@@ -67,7 +75,11 @@ class FormModel {
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   // "Refresh List": the .gsl files of ProgramDir() except the default
-  // library, in the order the directory search returns them.
+  // library, by name (letter case aside, then byte by byte), then the
+  // libraries that the default library's record lists as added but whose
+  // file is gone. Then the states of all of them; where the default library
+  // was replaced (by the simulator's update), it asks whether to add its
+  // custom libraries again, and does so as an Add run, or marks them stale.
   void Refresh();
   // "Add" and "Remove": run over every item; `selected[i]` tells whether
   // item i is selected (items past its end are not). Each returns when the
@@ -76,8 +88,14 @@ class FormModel {
   void Remove(const std::vector<bool>& selected);
 
   const std::string& ProgramDir() const { return program_dir_; }
-  // The file names of the list, as the directory holds them.
+  // The file names of the list, as the directory holds them (a library
+  // whose file is gone: its recorded name).
   const std::vector<std::string>& Items() const { return items_; }
+  // What each item is to the default library's record, in list order.
+  const std::vector<ItemState>& ItemStates() const { return states_; }
+  // What Add or Remove would change for the selection, in one or two lines.
+  std::string AddPreview(const std::vector<bool>& selected) const;
+  std::string RemovePreview(const std::vector<bool>& selected) const;
 
   FormState state() const { return state_; }
   bool ButtonsEnabled() const { return state_ == FormState::kIdle; }
@@ -96,6 +114,11 @@ class FormModel {
  private:
   void Run(const BatchOperation& operation, const char* last_word,
            const std::vector<bool>& selected);
+  void ReadStates();
+  void CheckDefaultLibrary();
+  void AddAgain(const std::vector<std::string>& layers);
+  std::string DefaultLibraryName() const;
+  std::vector<size_t> Indexes(const std::vector<bool>& selected) const;
   BatchReport RunOne(const BatchOperation& operation, const std::string& source,
                      const std::string& target, const BatchProgress& progress);
   void SetState(FormState state);
@@ -108,6 +131,9 @@ class FormModel {
   BatchOperation remove_;
   std::chrono::milliseconds lock_wait_;
   std::vector<std::string> items_;
+  std::vector<ItemState> states_;
+  layers::LibraryStates library_states_;
+  layers::LibraryStatesReader states_reader_;
   FormState state_ = FormState::kIdle;
   int progress_maximum_ = 100;
   int progress_position_ = 0;

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFont>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -58,6 +61,37 @@ QString Decoded(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
+constexpr int kMarkSize = 9;
+
+// The mark drawn beside an item's name: a filled dot for a library that is
+// in the default library, a ring for one whose file is gone, half a dot for
+// one partly covered; green when all is well, amber when its file changed,
+// grey without a record, red when something needs looking at.
+QIcon MarkIcon(ItemMark mark) {
+  QPixmap pixmap(kMarkSize, kMarkSize);
+  pixmap.fill(Qt::transparent);
+  QPainter paint(&pixmap);
+  paint.setRenderHint(QPainter::Antialiasing);
+  const QRectF dot(1, 1, kMarkSize - 2, kMarkSize - 2);
+  const QColor green(0x2e, 0x8b, 0x3a), amber(0xd0, 0x8a, 0x10), grey(0x80, 0x80, 0x80),
+      red(0xc0, 0x20, 0x20);
+  switch (mark) {
+    case ItemMark::kNone: break;
+    case ItemMark::kAdded: paint.setBrush(green); paint.setPen(green); paint.drawEllipse(dot); break;
+    case ItemMark::kPartly:
+      paint.setPen(green);
+      paint.drawEllipse(dot);
+      paint.setBrush(green);
+      paint.drawPie(dot, 90 * 16, 180 * 16);
+      break;
+    case ItemMark::kChanged: paint.setBrush(amber); paint.setPen(amber); paint.drawEllipse(dot); break;
+    case ItemMark::kGone: paint.setPen(QPen(grey, 1.5)); paint.drawEllipse(dot); break;
+    case ItemMark::kUnrecorded: paint.setBrush(grey); paint.setPen(grey); paint.drawEllipse(dot); break;
+    case ItemMark::kProblem: paint.setBrush(red); paint.setPen(red); paint.drawEllipse(dot); break;
+  }
+  return QIcon(pixmap);
+}
+
 }  // namespace
 
 TForm1::TForm1(std::string program_dir, QWidget* owner)
@@ -81,6 +115,7 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
   ListBox1->setSortingEnabled(false);
   ListBox1->setUniformItemSizes(true);
   ListBox1->setItemDelegate(new FixedRowHeight(ListBox1));
+  ListBox1->setIconSize(QSize(kMarkSize, kMarkSize));
   Button1 = MakeButton(GroupBox1, ControlId::kButton1);
   Button2 = MakeButton(this, ControlId::kButton2);
   Button3 = MakeButton(this, ControlId::kButton3);
@@ -103,6 +138,7 @@ TForm1::TForm1(std::string program_dir, QWidget* owner)
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ShowPreviews(); });
 
   if (QScreen* shown_on = screen()) {
     QRect area = shown_on->availableGeometry();
@@ -159,6 +195,32 @@ std::vector<bool> TForm1::Selection() const {
 void TForm1::ListChanged() {
   ListBox1->clear();
   for (const std::string& name : model_.Items()) new QListWidgetItem(Decoded(name), ListBox1);
+  StatesChanged();
+}
+
+// Each item's mark and tooltip; a library whose file is gone in grey.
+void TForm1::StatesChanged() {
+  const auto& states = model_.ItemStates();
+  for (int i = 0; i < ListBox1->count() && static_cast<size_t>(i) < states.size(); ++i) {
+    const ItemState& state = states[static_cast<size_t>(i)];
+    QListWidgetItem* item = ListBox1->item(i);
+    item->setIcon(MarkIcon(state.mark));
+    item->setToolTip(Decoded(state.tooltip));
+    item->setForeground(state.exists ? palette().text() : palette().placeholderText());
+  }
+  ShowPreviews();
+}
+
+// What Add and Remove would do for the selection, on their buttons.
+void TForm1::ShowPreviews() {
+  const std::vector<bool> selected = Selection();
+  Button3->setToolTip(Decoded(model_.AddPreview(selected)));
+  Button4->setToolTip(Decoded(model_.RemovePreview(selected)));
+}
+
+bool TForm1::Ask(const std::string& question) {
+  return AskYesNo(FocusWindow() ? FocusWindow() : this, Decoded(question),
+                  QString::fromLatin1(kWindowTitle));
 }
 
 void TForm1::ButtonsChanged() { SetButtonsEnabled(model_.ButtonsEnabled()); }

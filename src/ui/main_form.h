@@ -66,7 +66,10 @@ class TForm1 : public QWidget, private FormObserver {
   void ProgressChanged() override;
   void Repaint() override;
   void ShowReport(const FormReport& report) override;
+  void StatesChanged() override;
+  bool Ask(const std::string& question) override;
   std::vector<bool> Selection() const;
+  void ShowPreviews();
 
   FormModel model_;
 };

@@ -18,6 +18,13 @@ void ShowMessage(QWidget* owner, const QString& text, const QString& title, Mess
   box.exec();
 }
 
+bool AskYesNo(QWidget* owner, const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
 std::string ProgramPath() {
   // The kernel's link keeps the bytes of the path, which need not be text.
   const std::string link = "/proc/self/exe";

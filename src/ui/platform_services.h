@@ -17,6 +17,8 @@ enum class MessageKind { kInformation, kWarning };
 
 // Shows a modal box with one OK button and returns once it is closed.
 void ShowMessage(QWidget* owner, const QString& text, const QString& title, MessageKind kind);
+// Asks a question in a modal box with Yes and No; true for Yes.
+bool AskYesNo(QWidget* owner, const QString& text, const QString& title);
 
 // The full path of the running program's executable; empty if unknown.
 std::string ProgramPath();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "ops/batch.h"
 #include "ops/repack.h"
+#include "platform/os.h"
 #include "platform/scratch_area.h"
 #include "scenery.h"
 #include "support/test_support.h"
@@ -60,7 +62,13 @@ class RecordingView : public ui::FormObserver {
   void ShowReport(const FormReport& shown) override {
     events.push_back("report");
     report = shown;
+    reports.push_back(shown.text);
     state_at_report = model_.state();
+  }
+  void StatesChanged() override { ++states_drawn; }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
   }
 
   // The events without the repaints, which also come when time has passed.
@@ -73,6 +81,10 @@ class RecordingView : public ui::FormObserver {
 
   std::vector<std::string> events;
   FormReport report;
+  std::vector<std::string> reports;
+  int states_drawn = 0;
+  std::vector<std::string> questions;
+  bool answer = false;
   FormState state_at_report = FormState::kIdle;
 
  private:
@@ -97,8 +109,12 @@ class FormModelTest : public TempDirTest {
 };
 
 TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
-  Write("A.gsl", {"a00001.gob"});
+  Write("harbour.gsl", {"c00001.gob"});
   Write("b.GSL", {"b00001.gob"});
+  Write("A.gsl", {"a00001.gob"});
+  // Two names that differ in letter case alone, where the file system keeps both.
+  const bool both_cases = !os::kWindows;
+  if (both_cases) Write("a.gsl", {"a00002.gob"});
   Write("VELK.GSL", {"0a0001.gob"});  // the default library, in capitals
   std::filesystem::create_directory(Path("x.gsl"));
   for (const char* other : {"notes.txt", "c.gsl.bak", "gsl", "d.gs"}) WriteText(Path(other), "-");
@@ -107,13 +123,14 @@ TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
   EXPECT_TRUE(model.Items().empty());  // until the first refresh
 
   model.Refresh();
-  std::vector<std::string> in_directory_order;
-  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "A.gsl" || name == "b.GSL") in_directory_order.push_back(name);
-  }
-  EXPECT_EQ(model.Items(), in_directory_order);
+  // By name, letter case aside, then byte by byte: the same order on every
+  // file system, which is also the order in which a run adds them.
+  EXPECT_EQ(model.Items(), both_cases
+                              ? (std::vector<std::string>{"A.gsl", "a.gsl", "b.GSL", "harbour.gsl"})
+                              : (std::vector<std::string>{"A.gsl", "b.GSL", "harbour.gsl"}));
   EXPECT_EQ(view.events, std::vector<std::string>{"list"});
+  std::filesystem::remove(Path("a.gsl"));
+  std::filesystem::remove(Path("harbour.gsl"));
 
   // Refresh reads the folder again; without the default library the
   // custom ones are still listed.
@@ -406,6 +423,154 @@ TEST_F(FormModelTest, AnOffGridLibraryIsRefusedUntilRepacked) {
   EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))).at("1e0610.gob").block, Pattern(50, 3));
   model.Remove({true});
   EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))), original);
+}
+
+// What the window shows beside each library, and in its tooltip, from the
+// record of velk.gsl: one state a library, the first that applies.
+TEST_F(FormModelTest, EachLibraryShowsItsStateFromTheRecord) {
+  using layers::LayerState;
+  const auto stock = SceneryLibrary({PatternGob("1e0610.gob", 40, 1), PatternGob("1e0611.gob", 40, 2),
+                                     PatternGob("1e0612.gob", 40, 3)});
+  struct Case {
+    const char* what;
+    std::function<void(FormModel&)> history;  // from stock velk.gsl, a.gsl and b.gsl
+    std::string item;
+    LayerState state;
+    std::string tooltip_has;
+  } cases[] = {
+      {"not added", [](FormModel& m) { m.Refresh(); }, "a.gsl", LayerState::kNotAdded,
+       "Not added (velk.gsl).\nAdd puts in 1 new gob and replaces 1 gob of velk.gsl (1e0610.gob)."},
+      {"added", [](FormModel& m) { m.Refresh(); m.Add({true, false}); }, "a.gsl", LayerState::kAdded,
+       "Added (velk.gsl).\nRemove takes out 1 gob and puts back the version it replaced of 1 gob."},
+      {"partly covered", [](FormModel& m) { m.Refresh(); m.Add({true, true}); }, "a.gsl",
+       LayerState::kCovered, "Added, partly covered by b.gsl (velk.gsl)."},
+      {"its file changed",
+       [this](FormModel& m) {
+         m.Refresh();
+         m.Add({true, false});
+         WriteBytes(Path("a.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 9, 9)}));
+         m.Refresh();
+       },
+       "a.gsl", LayerState::kChanged, "Add again brings the new version."},
+      {"its file is gone",
+       [this](FormModel& m) {
+         m.Refresh();
+         m.Add({true, false});
+         std::filesystem::remove(Path("a.gsl"));
+         m.Refresh();
+       },
+       "a.gsl", LayerState::kFileGone, "Remove takes out what it put in; Add needs its file."},
+      {"renamed: listed once, by its new name",
+       [this](FormModel& m) {
+         m.Refresh();
+         m.Add({true, false});
+         std::filesystem::rename(Path("a.gsl"), Path("a-v1.gsl"));
+         m.Refresh();
+       },
+       "a-v1.gsl", LayerState::kAdded, "Added"},
+      {"put in without a record",
+       [this](FormModel& m) {
+         m.Refresh();
+         m.Add({true, false});  // a record now
+         ASSERT_TRUE(Merge(Path("b.gsl"), Path("velk.gsl")).status.ok());
+         m.Refresh();
+       },
+       "b.gsl", LayerState::kUnrecorded, "gsltool split --plain b.gsl velk.gsl takes them out"},
+      {"the record cannot be read",
+       [this](FormModel& m) {
+         m.Refresh();
+         m.Add({true, false});
+         WriteText(Path("velk.gsl.kestav/record.json"), "{");
+         m.Refresh();
+       },
+       "b.gsl", LayerState::kRecordProblem, "damaged record of layers: not JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("velk.gsl.kestav"));
+    for (const char* f : {"a.gsl", "a-v1.gsl", "b.gsl", "velk.gsl.bak"}) std::filesystem::remove(Path(f));
+    WriteBytes(Path("velk.gsl"), stock);
+    WriteBytes(Path("a.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 50, 4), PatternGob("200000.gob", 8, 5)}));
+    WriteBytes(Path("b.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 60, 6), PatternGob("1e0611.gob", 40, 2)}));
+    FormModel model(ProgramDir());
+    RecordingView view(model);
+    c.history(model);
+    const auto& items = model.Items();
+    const auto at = std::find(items.begin(), items.end(), c.item);
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ(std::count(items.begin(), items.end(), "a.gsl") + std::count(items.begin(), items.end(), "a-v1.gsl"),
+              1);  // a library is listed once
+    const ui::ItemState& state = model.ItemStates().at(static_cast<size_t>(at - items.begin()));
+    EXPECT_EQ(state.state, c.state);
+    EXPECT_NE(state.tooltip.find(c.tooltip_has), std::string::npos) << state.tooltip;
+  }
+}
+
+// A library whose file is gone stays listed under its recorded name: Add
+// refuses it with the reason, Remove takes out what it put in.
+TEST_F(FormModelTest, ALibraryWhoseFileIsGoneCanBeRemoved) {
+  WriteBytes(Path("velk.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 40, 1)}));
+  const Bytes stock = ReadBytes(Path("velk.gsl"));
+  WriteBytes(Path("a.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 50, 4), PatternGob("200000.gob", 8, 5)}));
+  FormModel model(ProgramDir());
+  RecordingView view(model);
+  model.Refresh();
+  model.Add({true});
+  std::filesystem::remove(Path("a.gsl"));
+  model.Refresh();
+  ASSERT_EQ(model.Items(), std::vector<std::string>{"a.gsl"});
+  EXPECT_FALSE(model.ItemStates()[0].exists);
+  model.Add({true});
+  EXPECT_NE(view.report.text.find("Not processed:\na.gsl: its file is gone; Add needs it"),
+            std::string::npos) << view.report.text;
+  EXPECT_NE(model.RemovePreview({true}).find("Remove takes out 1 gob and puts back"), std::string::npos)
+      << model.RemovePreview({true});
+  model.Remove({true});
+  EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))), HeldGobs(stock));
+  EXPECT_EQ(model.ItemStates()[0].state, layers::LayerState::kNotAdded);
+}
+
+// The simulator's update puts a fresh velk.gsl in place: the window asks
+// once, and adds the libraries again over it; removing them all then
+// leaves the updated library. Declining marks them as no longer added.
+TEST_F(FormModelTest, AfterTheSimulatorsUpdateTheLibrariesGoBackOnTop) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    std::filesystem::remove_all(Path("velk.gsl.kestav"));
+    std::filesystem::remove(Path("velk.gsl.bak"));
+    WriteBytes(Path("velk.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 40, 1), PatternGob("1e0611.gob", 40, 2)}));
+    WriteBytes(Path("a.gsl"), SceneryLibrary({PatternGob("1e0610.gob", 50, 4), PatternGob("200000.gob", 8, 5)}));
+    WriteBytes(Path("b.gsl"), SceneryLibrary({PatternGob("1e0611.gob", 60, 6)}));
+    FormModel model(ProgramDir());
+    RecordingView view(model);
+    view.answer = yes;
+    model.Refresh();
+    model.Add({true, true});
+    // The update: new stock, other bytes for 1e0610.gob and a gob more.
+    const Bytes updated = SceneryLibrary({PatternGob("1e0610.gob", 44, 7), PatternGob("1e0611.gob", 40, 2),
+                                          PatternGob("1f0610.gob", 12, 8)});
+    WriteBytes(Path("velk.gsl"), updated);
+    model.Refresh();
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].rfind("velk.gsl was replaced (by an update or a file check?): 2 custom "
+                                      "libraries are no longer in it", 0),
+              0u) << view.questions[0];
+    if (yes) {
+      EXPECT_EQ(view.report.text.rfind("2 gob files processed\n\n3 gob areas inserted", 0), 0u)
+          << view.report.text;
+      EXPECT_EQ(model.ItemStates()[0].state, layers::LayerState::kAdded);
+      model.Remove({true, true});
+      EXPECT_EQ(HeldGobs(ReadBytes(Path("velk.gsl"))), HeldGobs(updated));
+    } else {
+      EXPECT_EQ(ReadBytes(Path("velk.gsl")), updated);
+      EXPECT_EQ(model.ItemStates()[0].state, layers::LayerState::kStale);
+      model.Refresh();
+      EXPECT_EQ(view.questions.size(), 1u);  // asked once
+      model.Remove({true, true});  // takes nothing out
+      EXPECT_EQ(ReadBytes(Path("velk.gsl")), updated);
+      EXPECT_EQ(model.ItemStates()[0].state, layers::LayerState::kNotAdded);
+    }
+  }
 }
 
 #ifndef _WIN32
