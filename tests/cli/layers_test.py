@@ -379,6 +379,39 @@ class StockCopiesTest(LayersTest):
         self.assertEqual(gobs_of(self.read("velk.gsl")), self.stock)
 
 
+class UpdateTest(LayersTest):
+    """The simulator's update puts a fresh velk.gsl in place, whose stock
+    differs from the old in some gobs: --reapply puts the mods back on top,
+    and removing them then gives back the new stock."""
+
+    def test_reapply_puts_the_mods_back_on_the_new_stock(self):
+        self.write("velk.gsl", library_of(ORIGINALS))
+        for lib in ("A.gsl", "B.gsl"):
+            self.write(lib, library_of([(n.encode(), g[2], g[1]) for n, g in custom_gobs(lib).items()]))
+            self.ok("merge", "--layers", lib, "velk.gsl")
+        new_stock = [(b"1e0630.gob", pattern(300, 1), 300), (b"1e0631.gob", pattern(77, 9), 77),
+                     (b"1e0633.gob", pattern(64, 4), 64), (b"1f0700.gob", pattern(12, 5), 12)]
+        self.write("velk.gsl", library_of(new_stock))
+        updated = gobs_of(self.read("velk.gsl"))
+        r = self.run_ok("layers", "velk.gsl")
+        self.assertIn("velk.gsl was replaced (by an update or a file check?): 2 custom libraries "
+                      "are no longer in it; gsltool layers --reapply velk.gsl adds them again", r.stderr)
+        before = self.snapshot()
+        out = self.run_ok("layers", "--reapply", "--dry-run", "velk.gsl").stdout
+        self.assertEqual(self.snapshot(), before)
+        self.assertEqual(out.splitlines(), [
+            "reapply would add 2 custom libraries to velk.gsl again, in their recorded order; "
+            "nothing was changed", "  add      A.gsl", "  add      B.gsl"])
+        self.run_ok("layers", "--reapply", "velk.gsl")
+        held = gobs_of(self.read("velk.gsl"))
+        self.assertEqual(held["abc001.gob"], custom_gobs("B.gsl")["abc001.gob"])  # B on top
+        self.assertEqual(held["a00001.gob"], custom_gobs("A.gsl")["a00001.gob"])
+        self.assertNotIn("replaced", self.run_ok("layers", "velk.gsl").stderr)
+        self.ok("split", "A.gsl", "velk.gsl")
+        self.ok("split", "B.gsl", "velk.gsl")
+        self.assertEqual(gobs_of(self.read("velk.gsl")), updated)
+
+
 class RepackTest(LayersTest):
     """A library another tool wrote off the 32-byte grid."""
 
