@@ -6,8 +6,10 @@
  * loading and after every call, the control word, the x87 exception flags
  * and MXCSR (with the flags this program had raised before) must be as
  * they were; a trap ends the program with SIGFPE or an exception code.
- * Then a host with 24-bit x87 precision, rounding toward zero and
- * flush-to-zero gets the same bytes from the conversions as the first.
+ * Where traps never fire (QEMU's user-mode emulator), an unmasked exception
+ * is left pending instead, and the flags show it. Then hosts with 53-bit
+ * x87 precision, and with 24-bit precision, rounding toward zero and
+ * flush-to-zero, get the same bytes from the conversions as the first.
  *
  *   fp_state_client LIBRARY WORK_DIR
  *
@@ -266,6 +268,15 @@ int main(int argc, char** argv) {
   EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P("good.mis"), "T"), 1,
          "@GSL_Lay2Mis$qpct1t1", "good");
   Check(SameBytes("skewed.mis", "good.mis"), "another mission under", "another host state");
+  /* 53-bit precision, as Windows starts x64 programs and many x86 hosts set. */
+  SetHostState(0x027F, 0x1F80 | 0x20);
+  EXPECT(CALL(Call2, "_GSL_Lay2Gob", P("good.lay"), P("double.gob")), 1, "_GSL_Lay2Gob", "53-bit");
+  EXPECT(CALL(Call2, "_GSL_Gob2Lay", P("good.gob"), P("double.lay")), 1, "_GSL_Gob2Lay", "53-bit");
+  EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P("double.mis"), "T"), 1,
+         "@GSL_Lay2Mis$qpct1t1", "53-bit");
+  Check(SameBytes("double.gob", "good.gob"), "another gob under", "53-bit precision");
+  Check(SameBytes("double.lay", "back.lay"), "another layout under", "53-bit precision");
+  Check(SameBytes("double.mis", "good.mis"), "another mission under", "53-bit precision");
   for (size_t i = 0; i < kExports; ++i) Check(called[i], "never called:", kExactNames[i]);
   printf("%d operations by their exact names; %d failed checks\n", (int)kExports, failures);
   return failures ? 1 : 0;
