@@ -293,10 +293,16 @@ class WineInstallTest(unittest.TestCase):
         return uninstall, len(products)
 
     def key_path_present(self):
-        with open(os.path.join(self.prefix, "user.reg"), encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        return re.search(r'^\[Software\\\\Kestav\\\\Installer\][^\[]*"StartMenuEntry"=dword:00000001',
-                         text, re.M) is not None
+        """The Start-menu entry's key path, in the hive root -1 names for the
+        installation: the user's for a per-user one, the machine's for a
+        per-machine one (which wine's installer may make of ALLUSERS=2)."""
+        for hive in ["user.reg", "system.reg"]:
+            with open(os.path.join(self.prefix, hive), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            if re.search(r'^\[Software\\\\(Wow6432Node\\\\)?Kestav\\\\Installer\][^\[]*'
+                         r'"StartMenuEntry"=dword:00000001', text, re.M):
+                return True
+        return False
 
     def assert_one_registration(self, msi):
         code = {row["Property"]: row["Value"] for row in msi_table("Property", msi)}["ProductCode"]
