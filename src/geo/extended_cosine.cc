@@ -6,10 +6,10 @@
 
 // How the cosine is made exact.
 //
-// The scale of a degree of longitude takes "the cosine of r, in extended
-// precision". Kestav reads that as the extended value nearest the true
-// cosine: the correctly rounded result, the only one that every platform can
-// agree on. glibc's cosl and the x87 fcos (which MinGW's cosl is) each miss it
+// The scale of a degree of longitude takes the cosine of r in extended
+// precision, and that cosine is the extended value nearest the true cosine:
+// the correctly rounded result, the only one that every platform can agree
+// on. glibc's cosl and the x87 fcos (which MinGW's cosl is) each miss it
 // in a few percent of arguments, and a missed last bit reaches the bytes of a
 // gob now and then.
 //
