@@ -5,6 +5,7 @@
 # in the build folder. Without wixl only the zip is made.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(WIXL wixl)
+find_program(MSIBUILD msibuild)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
   set(arch x64)
 else()
@@ -14,12 +15,12 @@ set(KESTAV_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/kestav-${PROJECT_VERSION}-windows
 set(stage ${CMAKE_BINARY_DIR}/package-stage)
 set(outputs ${KESTAV_WINDOWS_PACKAGE}.zip)
 set(msi_options "")
-if(WIXL)
+if(WIXL AND MSIBUILD)
   list(APPEND outputs ${KESTAV_WINDOWS_PACKAGE}.msi)
-  set(msi_options --msi ${KESTAV_WINDOWS_PACKAGE}.msi --wixl ${WIXL}
+  set(msi_options --msi ${KESTAV_WINDOWS_PACKAGE}.msi --wixl ${WIXL} --msibuild ${MSIBUILD}
       --wxs ${CMAKE_CURRENT_LIST_DIR}/windows/kestav.wxs --arch ${arch} --version ${PROJECT_VERSION})
 else()
-  message(STATUS "wixl not found: the Windows build makes its zip, but no MSI installer "
+  message(STATUS "wixl or msibuild not found: the Windows build makes its zip, but no MSI installer "
                  "(bash tools/install-deps --windows installs it)")
 endif()
 

@@ -3,12 +3,20 @@
 portable zip and, with wixl, as an MSI installer holding the same files.
 
 Usage: make_packages.py --cmake CMAKE --build DIR --stage DIR --zip OUT.zip
-                        [--msi OUT.msi --wixl WIXL --wxs kestav.wxs
-                         --arch x64|x86 --version X.Y.Z]
+                        [--msi OUT.msi --wixl WIXL --msibuild MSIBUILD
+                         --wxs kestav.wxs --arch x64|x86 --version X.Y.Z]
 
 The zip is the same bytes for the same files: entries in name order, each
 dated SOURCE_DATE_EPOCH (else now) and stored with fixed attributes. An MSI
-cannot be: every build carries a new package code.
+cannot be: every build carries a new package code. Its product code is one
+per version and architecture, so that installing the same version again
+finds the installed product instead of registering a second one.
+
+Two columns that wixl fills wrongly or not at all are set afterwards with
+msibuild: the Start-menu entry's registry key (Root -1: the user's or the
+machine's hive, as ALLUSERS decides; wixl writes 4, which is no root), and
+the version of the programs and the DLL (their version resources), by which
+an upgrade replaces them.
 """
 
 import argparse
@@ -19,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 import zipfile
 from xml.sax.saxutils import quoteattr
 
@@ -79,6 +88,32 @@ def wix_tree(files, win64):
     return elements, ("\n" + " " * 6).join(refs)
 
 
+# The namespace of Kestav's product codes: uuid5 of it and "VERSION/ARCH".
+PRODUCT_CODES = uuid.UUID("4b1f6c2e-9d0a-5e57-8c3b-6a1d2f0e7c45")
+
+
+def product_code(version, arch):
+    return str(uuid.uuid5(PRODUCT_CODES, f"{version}/{arch}")).upper()
+
+
+def binary_version(version):
+    """The four-part version of the binaries' resources (cmake/windows/version.rc.in)."""
+    return ".".join((version.split(".") + ["0", "0", "0"])[:3] + ["0"])
+
+
+def set_columns(msi, files, args):
+    """Root -1 for the installer's registry value, and the binaries' versions."""
+    queries = ["UPDATE `Registry` SET `Root` = -1 WHERE `Component_` = 'StartMenuEntry'"]
+    for path in files:
+        if path.endswith((".exe", ".dll")):
+            queries.append(f"UPDATE `File` SET `Version` = '{binary_version(args.version)}', "
+                           f"`Language` = '1033' WHERE `File` = '{ident('f', path)}'")
+    for query in queries:
+        r = subprocess.run([args.msibuild, msi, "-q", query], capture_output=True, text=True)
+        if r.returncode != 0 or r.stderr.strip():
+            sys.exit(f"make_packages: msibuild failed on {query}:\n{r.stdout}{r.stderr}")
+
+
 def write_msi(stage, files, args):
     with open(args.wxs, encoding="utf-8") as f:
         source = f.read()
@@ -90,16 +125,20 @@ def write_msi(stage, files, args):
             f.write(source)
         partial = args.msi + ".part"
         r = subprocess.run([args.wixl, "-a", args.arch, "-D", f"Version={args.version}",
-                            "-D", f"Arch={args.arch}", "-o", partial, wxs],
+                            "-D", f"Arch={args.arch}",
+                            "-D", f"ProductCode={product_code(args.version, args.arch)}",
+                            "-o", partial, wxs],
                            cwd=stage, capture_output=True, text=True)
         if r.returncode != 0 or r.stderr.strip():
             sys.exit(f"make_packages: wixl failed on {wxs}:\n{r.stdout}{r.stderr}")
+        set_columns(partial, files, args)
         os.replace(partial, args.msi)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ["cmake", "build", "stage", "zip", "msi", "wixl", "wxs", "arch", "version"]:
+    for option in ["cmake", "build", "stage", "zip", "msi", "wixl", "msibuild", "wxs", "arch",
+                   "version"]:
         parser.add_argument(f"--{option}", default="")
     args = parser.parse_args()
     shutil.rmtree(args.stage, ignore_errors=True)

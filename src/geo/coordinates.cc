@@ -1,5 +1,7 @@
 #include "geo/coordinates.h"
 
+#include "geo/extended_cosine.h"
+
 #include <cmath>
 #include <limits>
 
@@ -78,9 +80,14 @@ double Angle48ToDegrees(int32_t whole, uint16_t fraction) {
 
 double Angle32ToDegrees(int32_t whole) { return AsDouble(static_cast<Ext>(whole) * Ext{kAngleUnit}); }
 
+double ScaleRadians(double latitude) {
+  return AsDouble(Ext{latitude} * Ext{kTenDigitPi} * Ext{kOneEightieth});
+}
+
 long double DegreesPerMeterLon(double latitude) {
-  double r = AsDouble(Ext{latitude} * Ext{kTenDigitPi} * Ext{kOneEightieth});
-  Ext c = cosl(r);
+  // The extended value nearest the true cosine (extended_cosine.h), the same
+  // on every platform.
+  Ext c = ExtendedCos(ScaleRadians(latitude));
   Ext m = c * Ext{kEquatorLength};
   return 360.0L / m;
 }

@@ -67,7 +67,12 @@ double Angle32ToDegrees(int32_t whole);
 
 inline double MetersPerDegreeLat() { return kMetersPerDegreeLat; }
 inline double DegreesPerMeterLat() { return kDegreesPerMeterLat; }
+// The latitude in radians as the longitude scales take it, with the ten-digit
+// pi: (latitude * pi) / 180, as double.
+double ScaleRadians(double latitude);
 // Scales of a degree of longitude at a latitude; callers keep them as doubles.
+// Their cosine is the extended value nearest the true cosine of
+// ScaleRadians(latitude).
 long double MetersPerDegreeLon(double latitude);
 long double DegreesPerMeterLon(double latitude);
 

@@ -6,8 +6,10 @@
  * loading and after every call, the control word, the x87 exception flags
  * and MXCSR (with the flags this program had raised before) must be as
  * they were; a trap ends the program with SIGFPE or an exception code.
- * Then a host with 24-bit x87 precision, rounding toward zero and
- * flush-to-zero gets the same bytes from the conversions as the first.
+ * Where traps never fire (QEMU's user-mode emulator), an unmasked exception
+ * is left pending instead, and the flags show it. Then hosts with 53-bit
+ * x87 precision, and with 24-bit precision, rounding toward zero and
+ * flush-to-zero, get the same bytes from the conversions as the first.
  *
  *   fp_state_client LIBRARY WORK_DIR
  *
@@ -234,6 +236,22 @@ static void LibraryOperations(void) {
   EXPECT(CALL(Call2, "@GSL_Split_List$qpct1", P("list.txt"), lib), 0, "@GSL_Split_List$qpct1", "");
 }
 
+/* The conversions under another host state give the first host's bytes. */
+static void SameBytesUnder(const char* state, unsigned short control, unsigned mxcsr) {
+  char gob[64], layout[64], mission[64];
+  snprintf(gob, sizeof gob, "%s.gob", state);
+  snprintf(layout, sizeof layout, "%s.lay", state);
+  snprintf(mission, sizeof mission, "%s.mis", state);
+  SetHostState(control, mxcsr);
+  EXPECT(CALL(Call2, "_GSL_Lay2Gob", P("good.lay"), P(gob)), 1, "_GSL_Lay2Gob", state);
+  EXPECT(CALL(Call2, "_GSL_Gob2Lay", P("good.gob"), P(layout)), 1, "_GSL_Gob2Lay", state);
+  EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P(mission), "T"), 1,
+         "@GSL_Lay2Mis$qpct1t1", state);
+  Check(SameBytes(gob, "good.gob"), "another gob under the host state", state);
+  Check(SameBytes(layout, "back.lay"), "another layout under the host state", state);
+  Check(SameBytes(mission, "good.mis"), "another mission under the host state", state);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: fp_state_client LIBRARY WORK_DIR\n");
@@ -252,20 +270,15 @@ int main(int argc, char** argv) {
   LayoutOperations();
   LibraryOperations();
 
+  /* The first host's mission, for the hosts below. */
+  EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P("good.mis"), "T"), 1,
+         "@GSL_Lay2Mis$qpct1t1", "good");
   /* All exceptions masked, but 24-bit precision and rounding toward zero in
    * both units, flush-to-zero and denormals-are-zero: the exports set what
    * they need, so the bytes are those of the first host. */
-  SetHostState(0x0C7F, 0xFF80 | 0x20);
-  EXPECT(CALL(Call2, "_GSL_Lay2Gob", P("good.lay"), P("skewed.gob")), 1, "_GSL_Lay2Gob", "skewed");
-  EXPECT(CALL(Call2, "_GSL_Gob2Lay", P("good.gob"), P("skewed.lay")), 1, "_GSL_Gob2Lay", "skewed");
-  EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P("skewed.mis"), "T"), 1,
-         "@GSL_Lay2Mis$qpct1t1", "skewed");
-  Check(SameBytes("skewed.gob", "good.gob"), "another gob under", "another host state");
-  Check(SameBytes("skewed.lay", "back.lay"), "another layout under", "another host state");
-  SetHostState(kHostControl, kHostMxcsr);
-  EXPECT(CALL(Call3, "@GSL_Lay2Mis$qpct1t1", P("good.lay"), P("good.mis"), "T"), 1,
-         "@GSL_Lay2Mis$qpct1t1", "good");
-  Check(SameBytes("skewed.mis", "good.mis"), "another mission under", "another host state");
+  SameBytesUnder("skewed", 0x0C7F, 0xFF80 | 0x20);
+  /* 53-bit precision, as Windows starts x64 programs and many x86 hosts do. */
+  SameBytesUnder("double", 0x027F, 0x1F80 | 0x20);
   for (size_t i = 0; i < kExports; ++i) Check(called[i], "never called:", kExactNames[i]);
   printf("%d operations by their exact names; %d failed checks\n", (int)kExports, failures);
   return failures ? 1 : 0;

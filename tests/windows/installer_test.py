@@ -3,19 +3,25 @@
 
 Usage: installer_test.py --arch x64|x86 --msi M --zip Z --names FILE --source DIR
                          --cc CC --dlltool DLLTOOL [--wine WINE_RUN --example EXE
-                         --driver EXE] [TestClass ...]
+                         --driver EXE --wixl WIXL --msibuild MSIBUILD] [TestClass ...]
 
 - The MSI asks for a per-user installation (its Property table and summary,
   read with msiinfo) and holds exactly the files of the zip, which are the
   programs, the documents and the developer's kit.
+- Its tables as Windows Installer reads them: the Start-menu entry's key path
+  is a registry value under root -1 (the user's or the machine's hive, by
+  ALLUSERS), the programs and the DLL carry the versions of their version
+  resources, and the product code is the one of this version and
+  architecture, under the fixed upgrade code with a major-upgrade rule.
 - A C program builds against the kit: with its import library, and with one
   made from its module definition file; with --wine it runs, too.
 - With --wine, in a fresh Wine prefix: the MSI installs silently with a
-  Start-menu entry; for x64 the installed gsltool.exe lists a library and the
+  Start-menu entry; the installed gsltool.exe lists a library and the
   installed kestav.exe, started without a folder as from the Start menu, asks
   for one (the window driver answers) and adds the custom libraries; the
-  uninstall then leaves nothing but the folder the user chose. A 32-bit
-  package only installs and uninstalls: no 32-bit code runs here.
+  uninstall then leaves nothing but the folder the user chose. Installing
+  the same package again, and then a newer version made from the same files,
+  leaves one registered product each time, with the key path present.
 """
 
 import argparse
@@ -46,9 +52,9 @@ def run(argv, timeout=300, **kwargs):
     return r.stdout
 
 
-def msi_table(name):
+def msi_table(name, msi=None):
     """The rows of an MSI table as dictionaries."""
-    lines = run(["msiinfo", "export", ARGS.msi, name]).splitlines()
+    lines = run(["msiinfo", "export", msi or ARGS.msi, name]).splitlines()
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:]]
 
@@ -66,6 +72,22 @@ def msi_files():
     components = {row["Component"]: row["Directory_"] for row in msi_table("Component")}
     return sorted(path(components[row["Component_"]]) + row["FileName"].split("|")[-1]
                   for row in msi_table("File"))
+
+
+def make_packages():
+    """cmake/windows/make_packages.py, for its product codes and to make a newer MSI."""
+    sys.path.insert(0, os.path.join(ARGS.source, "cmake", "windows"))
+    import make_packages as module
+    return module
+
+
+def fixed_file_version(data):
+    """The file version of a PE file's version resource (VS_FIXEDFILEINFO), as a.b.c.d."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    ms, ls = struct.unpack_from("<II", data, at + 8)
+    return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
 
 def zip_files():
@@ -110,6 +132,37 @@ class PackageTest(unittest.TestCase):
         self.assertEqual([(s["Directory_"], s["Name"], s["Target"]) for s in shortcuts],
                          [("ProgramMenuFolder", "Kestav", "[INSTALLDIR]kestav.exe")])
 
+    def test_start_menu_key_path_is_under_the_installation_s_hive(self):
+        # Root -1: HKCU for a per-user installation, HKLM for a per-machine one.
+        rows = [r for r in msi_table("Registry") if r["Component_"] == "StartMenuEntry"]
+        self.assertEqual([(r["Root"], r["Key"], r["Name"]) for r in rows],
+                         [("-1", "Software\\Kestav\\Installer", "StartMenuEntry")])
+        component = {r["Component"]: r for r in msi_table("Component")}["StartMenuEntry"]
+        self.assertEqual(component["KeyPath"], rows[0]["Registry"])
+
+    def test_programs_and_dll_carry_their_versions(self):
+        properties = {row["Property"]: row["Value"] for row in msi_table("Property")}
+        version = properties["ProductVersion"] + ".0"
+        files = {row["FileName"].split("|")[-1]: row for row in msi_table("File")}
+        with zipfile.ZipFile(ARGS.zip) as z:
+            for name in PROGRAMS:
+                self.assertEqual(fixed_file_version(z.read(name)), version, name)
+                self.assertEqual(files[name]["Version"], version, name)
+        self.assertEqual({n for n, row in files.items() if row["Version"]}, set(PROGRAMS))
+
+    def test_one_product_code_per_version_under_a_fixed_upgrade_code(self):
+        properties = {row["Property"]: row["Value"] for row in msi_table("Property")}
+        code = make_packages().product_code(properties["ProductVersion"], ARGS.arch)
+        self.assertEqual(properties["ProductCode"], "{" + code + "}")
+        upgrade = {"x64": "{AECD84B5-CFBE-44B4-B586-342926806597}",
+                   "x86": "{8B9AD115-2736-407F-B82B-4BAEB7D33307}"}[ARGS.arch]
+        self.assertEqual(properties["UpgradeCode"].upper(), upgrade)
+        # The major-upgrade rule: older versions of the upgrade code are found
+        # and removed before the new files go in.
+        self.assertIn(upgrade, [row["UpgradeCode"].upper() for row in msi_table("Upgrade")])
+        actions = [row["Action"] for row in msi_table("InstallExecuteSequence")]
+        self.assertIn("RemoveExistingProducts", actions)
+
     def test_window_asks_for_no_more_rights_than_the_user_has(self):
         # Its embedded manifest: a write to a protected folder then fails with
         # a reason instead of landing in a per-user copy of the folder.
@@ -143,7 +196,7 @@ class KitTest(unittest.TestCase):
         return program
 
     def check_runs(self, program):
-        if not ARGS.wine or ARGS.arch != "x64":  # no 32-bit program runs here
+        if not ARGS.wine:
             return
         gob = os.path.join(self.work, "a.gob")
         env = dict(os.environ, TEMP=self.work)
@@ -219,6 +272,58 @@ class WineInstallTest(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         return "C:\\" + found[0].replace("/", "\\")
 
+    def registrations(self):
+        """The product codes Windows Installer holds as installed Kestav
+        products: the Uninstall entries and the installer's own product keys."""
+        keys = {}
+        for hive in ["system.reg", "user.reg"]:
+            key = None
+            with open(os.path.join(self.prefix, hive), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    if line.startswith("["):
+                        key = line[1:line.rindex("]")].replace("\\\\", "\\")
+                        keys.setdefault(key, "")
+                    elif key is not None:
+                        keys[key] += line
+        uninstall = {k.rsplit("\\", 1)[1] for k, values in keys.items()
+                     if "\\Uninstall\\{" in k and '"DisplayName"="Kestav' in values}
+        products = {k.rsplit("\\", 1)[1] for k, values in keys.items()
+                    if re.search(r"\\Installer\\Products\\[0-9A-F]{32}$", k)
+                    and '"ProductName"="Kestav' in values}
+        return uninstall, len(products)
+
+    def key_path_present(self):
+        """The Start-menu entry's key path, in the hive root -1 names for the
+        installation: the user's for a per-user one, the machine's for a
+        per-machine one (which wine's installer may make of ALLUSERS=2)."""
+        for hive in ["user.reg", "system.reg"]:
+            with open(os.path.join(self.prefix, hive), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            if re.search(r'^\[Software\\\\(Wow6432Node\\\\)?Kestav\\\\Installer\][^\[]*'
+                         r'"StartMenuEntry"=dword:00000001', text, re.M):
+                return True
+        return False
+
+    def assert_one_registration(self, msi):
+        code = {row["Property"]: row["Value"] for row in msi_table("Property", msi)}["ProductCode"]
+        self.assertEqual(self.registrations(), ({code}, 1))
+        self.assertTrue(self.key_path_present())
+
+    def newer_msi(self):
+        """The same files as a newer version, made as the build makes its MSI."""
+        packages = make_packages()
+        version = {row["Property"]: row["Value"] for row in msi_table("Property")}["ProductVersion"]
+        major, minor, patch = version.split(".")
+        newer = f"{major}.{minor}.{int(patch) + 1}"
+        stage = os.path.join(self.work, "newer-stage")
+        with zipfile.ZipFile(ARGS.zip) as z:
+            z.extractall(stage)
+        msi = os.path.join(self.work, f"kestav-{newer}.msi")
+        packages.write_msi(stage, packages.staged_files(stage), argparse.Namespace(
+            wxs=os.path.join(ARGS.source, "cmake", "windows", "kestav.wxs"), arch=ARGS.arch,
+            version=newer, wixl=ARGS.wixl, msibuild=ARGS.msibuild, msi=msi))
+        return msi
+
     def test_install_run_and_uninstall(self):
         before = self.drive_files()
         self.wine(["msiexec", "/i", ARGS.msi, "/qn"])
@@ -229,19 +334,26 @@ class WineInstallTest(unittest.TestCase):
         self.assertLessEqual(expected, installed)
         self.assertTrue(any(f.endswith(os.path.join("start menu", "programs", "kestav.lnk"))
                             for f in installed), sorted(installed))
-        chosen = None
-        if ARGS.arch == "x64":
-            chosen = self.run_installed_programs(folder)
-        self.wine(["msiexec", "/x", ARGS.msi, "/qn"])
+        self.assert_one_registration(ARGS.msi)
+        chosen = self.run_installed_programs(folder)
+        # The same package again, then a newer version over it: one product.
+        self.wine(["msiexec", "/i", ARGS.msi, "/qn"])
+        self.assert_one_registration(ARGS.msi)
+        newer = self.newer_msi()
+        self.wine(["msiexec", "/i", newer, "/qn"])
+        self.assert_one_registration(newer)
+        self.assertLessEqual(expected, self.drive_files() - before)
+        self.wine(["msiexec", "/x", newer, "/qn"])
+        self.assertEqual(self.registrations(), (set(), 0))
         # Windows Installer keeps its own folder of cached packages (emptied
         # again); the operations the user ran left their scratch lock in the
         # user's temporary folder, and the folder the window was pointed at
         # stays remembered. Nothing else is left.
         left = self.drive_files() - before - {os.path.join("windows", "installer")}
         self.assertEqual(left, {os.path.join("users", os.environ.get("USER", "root"), "temp",
-                                             "tkgob.lock")} if chosen else set())
-        self.assertEqual(self.registry_entries(),
-                         {("Software\\Kestav\\kestav", "folder")} if chosen else set())
+                                             "tkgob.lock")})
+        self.assertEqual(self.registry_entries(), {("Software\\Kestav\\kestav", "folder")})
+        self.assertTrue(chosen)
 
     def run_installed_programs(self, folder):
         scenery = os.path.join(self.work, "scenery")
@@ -271,7 +383,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     for option in ["arch", "msi", "zip", "names", "source", "cc", "dlltool", "wine", "example",
-                   "driver"]:
+                   "driver", "wixl", "msibuild"]:
         parser.add_argument(f"--{option}", default="")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
