@@ -95,8 +95,10 @@ std::wstring ItemText(HWND list, UINT item) {
 
 void DrawListItem(const DRAWITEMSTRUCT& draw, int dpi) {
   HDC dc = draw.hDC;
+  // The focus rectangle as the system draws it: not until the keyboard is used.
+  const bool focus = (draw.itemState & ODS_FOCUS) && !(draw.itemState & ODS_NOFOCUSRECT);
   if (draw.itemID == static_cast<UINT>(-1)) {  // an empty list that has the focus
-    if (draw.itemState & ODS_FOCUS) DrawFocusRect(dc, &draw.rcItem);
+    if (focus) DrawFocusRect(dc, &draw.rcItem);
     return;
   }
   const bool selected = (draw.itemState & ODS_SELECTED) != 0;
@@ -111,7 +113,7 @@ void DrawListItem(const DRAWITEMSTRUCT& draw, int dpi) {
            size, GetSysColor(back));
 
   RECT text = item;
-  text.left += gap + size + Scaled(3, dpi);
+  text.left += gap + size + Scaled(4, dpi);
   const int colour = selected ? COLOR_HIGHLIGHTTEXT
                               : ItemExists(data) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
   SetTextColor(dc, GetSysColor(colour));
@@ -119,7 +121,7 @@ void DrawListItem(const DRAWITEMSTRUCT& draw, int dpi) {
   const std::wstring name = ItemText(draw.hwndItem, draw.itemID);
   DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  if (draw.itemState & ODS_FOCUS) DrawFocusRect(dc, &draw.rcItem);
+  if (focus) DrawFocusRect(dc, &draw.rcItem);
 }
 
 }  // namespace kestav::ui::win32

@@ -14,7 +14,7 @@ constexpr UINT_PTR kItemTool = 1;
 // The subclass of the list that passes the mouse on to the tip.
 constexpr UINT_PTR kListSubclass = 1;
 // How wide a tip grows before its lines wrap, at 96 dpi.
-constexpr int kTipWidth = 400;
+constexpr int kTipWidth = 500;
 // How long a tip stays up: its two or three lines take a while to read.
 constexpr int kTipShownMs = 30000;
 
