@@ -34,17 +34,21 @@ Status Reapply(const std::string& library, bool dry_run, const BatchProgress& pr
   *report = ReapplyReport();
   fs::LibraryLock lock;
   Status s = dry_run ? Status::Ok() : lock.Acquire(library, LockWait());
-  RecordedRun run(library, dry_run);
-  if (s.ok()) s = run.Open();
-  if (!s.ok()) return s;
-  report->notices = run.notices();
-  report->layers = ToAddAgain(run);
   const std::string dir = fs::DirectoryOf(library);
-  for (const std::string& layer : report->layers) {
-    if (!fs::FileExists(fs::JoinPath(dir, layer))) report->missing.push_back(layer);
+  {
+    // The run holds the library open: it is closed before the Adds put a
+    // new library in its place, which Windows refuses over an open file.
+    RecordedRun run(library, dry_run);
+    if (s.ok()) s = run.Open();
+    if (!s.ok()) return s;
+    report->notices = run.notices();
+    report->layers = ToAddAgain(run);
+    for (const std::string& layer : report->layers) {
+      if (!fs::FileExists(fs::JoinPath(dir, layer))) report->missing.push_back(layer);
+    }
+    if (dry_run || report->layers.empty()) return s;
+    s = run.StartAfresh({});
   }
-  if (dry_run || report->layers.empty()) return s;
-  s = run.StartAfresh({});
   for (const std::string& layer : report->layers) {
     if (!s.ok()) break;
     const std::string path = fs::JoinPath(dir, layer);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QLabel>
@@ -66,31 +67,63 @@ constexpr int kMarkSize = 9;
 // The mark drawn beside an item's name: a filled dot for a library that is
 // in the default library, a ring for one whose file is gone, half a dot for
 // one partly covered; green when all is well, amber when its file changed,
-// grey without a record, red when something needs looking at.
-QIcon MarkIcon(ItemMark mark) {
-  QPixmap pixmap(kMarkSize, kMarkSize);
-  pixmap.fill(Qt::transparent);
-  QPainter paint(&pixmap);
-  paint.setRenderHint(QPainter::Antialiasing);
-  const QRectF dot(1, 1, kMarkSize - 2, kMarkSize - 2);
-  const QColor green(0x2e, 0x8b, 0x3a), amber(0xd0, 0x8a, 0x10), grey(0x80, 0x80, 0x80),
-      red(0xc0, 0x20, 0x20);
-  switch (mark) {
-    case ItemMark::kNone: break;
-    case ItemMark::kAdded: paint.setBrush(green); paint.setPen(green); paint.drawEllipse(dot); break;
-    case ItemMark::kPartly:
-      paint.setPen(green);
-      paint.drawEllipse(dot);
-      paint.setBrush(green);
-      paint.drawPie(dot, 90 * 16, 180 * 16);
-      break;
-    case ItemMark::kChanged: paint.setBrush(amber); paint.setPen(amber); paint.drawEllipse(dot); break;
-    case ItemMark::kGone: paint.setPen(QPen(grey, 1.5)); paint.drawEllipse(dot); break;
-    case ItemMark::kUnrecorded: paint.setBrush(grey); paint.setPen(grey); paint.drawEllipse(dot); break;
-    case ItemMark::kProblem: paint.setBrush(red); paint.setPen(red); paint.drawEllipse(dot); break;
+// grey without a record, red when something needs looking at. Drawn at the
+// size it is shown, so that it stays sharp on a screen of more dots per inch.
+class MarkEngine : public QIconEngine {
+ public:
+  explicit MarkEngine(ItemMark mark) : mark_(mark) {}
+  QIconEngine* clone() const override { return new MarkEngine(mark_); }
+  QString key() const override { return QStringLiteral("kestav-mark"); }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // Designed in a square of kMarkSize: a dot of 7 with a pen of 1.
+    const qreal side = qMin(rect.width(), rect.height());
+    painter->translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
+    painter->scale(side / kMarkSize, side / kMarkSize);
+    Draw(*painter);
+    painter->restore();
   }
-  return QIcon(pixmap);
-}
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
+  }
+
+ private:
+  void Draw(QPainter& paint) const {
+    const QRectF dot(1, 1, kMarkSize - 2, kMarkSize - 2);
+    const QColor green(0x2e, 0x8b, 0x3a), amber(0xd0, 0x8a, 0x10), grey(0x80, 0x80, 0x80),
+        red(0xc0, 0x20, 0x20);
+    const auto filled = [&](const QColor& colour) {
+      paint.setBrush(colour);
+      paint.setPen(QPen(colour, 1));
+      paint.drawEllipse(dot);
+    };
+    switch (mark_) {
+      case ItemMark::kNone: break;
+      case ItemMark::kAdded: filled(green); break;
+      case ItemMark::kPartly:
+        paint.setPen(QPen(green, 1));
+        paint.drawEllipse(dot);
+        paint.setBrush(green);
+        paint.drawPie(dot, 90 * 16, 180 * 16);
+        break;
+      case ItemMark::kChanged: filled(amber); break;
+      case ItemMark::kGone: paint.setPen(QPen(grey, 1.5)); paint.drawEllipse(dot); break;
+      case ItemMark::kUnrecorded: filled(grey); break;
+      case ItemMark::kProblem: filled(red); break;
+    }
+  }
+
+  ItemMark mark_;
+};
+
+QIcon MarkIcon(ItemMark mark) { return QIcon(new MarkEngine(mark)); }
 
 }  // namespace
 

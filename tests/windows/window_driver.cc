@@ -2,6 +2,7 @@
 // another process: starts it on a folder, checks the window's controls
 // (place, size, text, tab order, states), selects every library, presses
 // Add, reads the report box and closes it, does the same with Remove, then
+// (started with DIR) looks at the libraries' states (window_states.h), and
 // presses Exit.
 //
 //   window_driver KESTAV_EXE DIR DPI SYNC_DIR [--choose | --remembered]
@@ -11,10 +12,9 @@
 // without DIR and must open on the folder chosen before, asking nothing.
 //
 // At three moments (the window up; the report of Add, then of Remove,
-// closed again) it creates
+// closed again), and at those of window_states.h, it creates
 // SYNC_DIR\NAME.ready and waits for SYNC_DIR\NAME.done, so that a script can
-// take a screenshot. (Wine under Xvfb leaves the report box unpainted on
-// the screen, so a picture of it would show a black box.)
+// take a screenshot.
 // Prints the report's text; exit status 0 when every check passed.
 #include <windows.h>
 #include <commctrl.h>
@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver_support.h"
+#include "window_states.h"
 #include "ui/form_layout.h"
 #include "ui/win32/folder_choice.h"
 #include "ui/win32/main_window.h"
@@ -33,60 +35,19 @@
 
 namespace {
 
+using kestav::driver::ButtonsEnabled;
+using kestav::driver::Check;
+using kestav::driver::Control;
+using kestav::driver::FindProcessWindow;
+using kestav::driver::FindReport;
+using kestav::driver::Pause;
+using kestav::driver::ReportText;
+using kestav::driver::Text;
+using kestav::driver::WaitFor;
 using kestav::ui::ControlId;
 using kestav::ui::Design;
 using kestav::ui::Scaled;
-using kestav::ui::win32::CommandId;
-using kestav::ui::win32::Narrow;
 using kestav::ui::win32::Widen;
-
-int failures = 0;
-
-std::string failed;  // the checks that failed, one a line
-
-void Check(bool ok, const std::string& what) {
-  if (ok) return;
-  std::printf("FAIL %s\n", what.c_str());
-  std::fflush(stdout);
-  failed += "FAIL " + what + "\n";
-  ++failures;
-}
-
-// Polls `ready` for up to 30 seconds.
-template <typename Ready>
-bool WaitFor(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-std::string Text(HWND window) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return Narrow(text);
-}
-
-// Lets the script take its picture of what is on the screen now.
-void Pause(const std::string& sync_dir, const std::string& name) {
-  CloseHandle(CreateFileA((sync_dir + "\\" + name + ".ready").c_str(), GENERIC_WRITE, 0, nullptr,
-                          CREATE_ALWAYS, 0, nullptr));
-  const std::string done = sync_dir + "\\" + name + ".done";
-  Check(WaitFor([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }),
-        "the script answers " + name);
-}
-
-HWND Control(HWND form, ControlId id) { return GetDlgItem(form, CommandId(id)); }
-
-bool ButtonsEnabled(HWND form, bool enabled) {
-  for (ControlId id : {ControlId::kButton1, ControlId::kButton2, ControlId::kButton3,
-                       ControlId::kButton4}) {
-    if ((IsWindowEnabled(Control(form, id)) != FALSE) != enabled) return false;
-  }
-  return true;
-}
 
 // Every control where the design puts it, scaled to `dpi`, with its text.
 void CheckLayout(HWND form, int dpi) {
@@ -124,27 +85,6 @@ void CheckTabOrder(HWND form) {
         "Tab comes round to the list");
 }
 
-// The report box: a dialog of the program's process titled "Kestav".
-HWND FindReport(DWORD process) {
-  HWND found = nullptr;
-  for (HWND w = FindWindowW(L"#32770", L"Kestav"); w; w = FindWindowExW(nullptr, w, L"#32770", L"Kestav")) {
-    DWORD owner_process = 0;
-    GetWindowThreadProcessId(w, &owner_process);
-    if (owner_process == process && IsWindowVisible(w)) found = w;
-  }
-  return found;
-}
-
-std::string ReportText(HWND box) {
-  // The box's text is the static control that holds words (the icon is one too).
-  std::string text;
-  for (HWND c = FindWindowExW(box, nullptr, L"Static", nullptr); c;
-       c = FindWindowExW(box, c, L"Static", nullptr)) {
-    if (!Text(c).empty()) text = Text(c);
-  }
-  return text;
-}
-
 // Presses `button` (Add or Remove) with every item selected, reads the
 // report box and closes it; the report's text.
 std::string RunAndReadReport(HWND form, DWORD process, ControlId button, LRESULT items) {
@@ -169,9 +109,11 @@ std::string RunAndReadReport(HWND form, DWORD process, ControlId button, LRESULT
 }
 
 // Checks the window, selects every library, presses Add, reads the report
-// and closes it, then the same with Remove, then presses Exit. The reports'
+// and closes it, then the same with Remove, then works the states on the
+// folder `states_dir` unless it is empty, then presses Exit. The reports'
 // text: Add's, then "END REPORT\nREMOVE REPORT " and Remove's.
-std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& sync_dir) {
+std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& sync_dir,
+                          const std::string& states_dir) {
   CheckLayout(form, dpi);
   CheckTabOrder(form);
   HWND list = Control(form, ControlId::kListBox1);
@@ -185,19 +127,9 @@ std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& 
   Pause(sync_dir, "added");
   const std::string removed = RunAndReadReport(form, process, ControlId::kButton4, items);
   Pause(sync_dir, "removed");
+  if (!states_dir.empty()) kestav::driver::WorkTheStates(form, process, dpi, states_dir, sync_dir);
   PostMessageW(Control(form, ControlId::kButton2), BM_CLICK, 0, 0);
   return added + "\nEND REPORT\nREMOVE REPORT " + removed;
-}
-
-// The visible top-level window of `process` with this class and title.
-HWND FindProcessWindow(DWORD process, const wchar_t* window_class, const std::wstring& title) {
-  for (HWND w = FindWindowW(window_class, title.c_str()); w;
-       w = FindWindowExW(nullptr, w, window_class, title.c_str())) {
-    DWORD owner_process = 0;
-    GetWindowThreadProcessId(w, &owner_process);
-    if (owner_process == process && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
 }
 
 BOOL CALLBACK KeepFirstEdit(HWND child, LPARAM out) {
@@ -221,7 +153,7 @@ HWND FindEdit(HWND window) {
 void AnswerFolderDialog(DWORD process, const std::string& dir) {
   const std::wstring title = Widen(kestav::ui::win32::kChooseFolderTitle);
   HWND dialog = nullptr;
-  if (!WaitFor([&] { return (dialog = FindProcessWindow(process, L"#32770", title)) != nullptr; })) {
+  if (!WaitFor([&] { return (dialog = FindProcessWindow(process, L"#32770", title.c_str())) != nullptr; })) {
     Check(false, "the folder dialog opens");
     return;
   }
@@ -265,13 +197,13 @@ std::string Drive(const std::string& command_line, const std::string& mode,
   Check(opened, "the window opens");
   if (mode == "--remembered") {
     Check(!FindProcessWindow(program.dwProcessId, L"#32770",
-                             Widen(kestav::ui::win32::kChooseFolderTitle)),
+                             Widen(kestav::ui::win32::kChooseFolderTitle).c_str()),
           "no folder dialog with a folder remembered");
   }
   std::string report;
   if (opened) {
     WaitForInputIdle(program.hProcess, 10000);
-    report = WorkTheWindow(form, program.dwProcessId, dpi, sync_dir);
+    report = WorkTheWindow(form, program.dwProcessId, dpi, sync_dir, mode.empty() ? dir : "");
   }
   DWORD exit_code = 1;
   Check(WaitForSingleObject(program.hProcess, 10000) == WAIT_OBJECT_0 &&
@@ -300,12 +232,13 @@ int main(int argc, char** argv) {
                                    argv[2], std::atoi(argv[3]), sync_dir);
   // Also as a file: the script may not see the output of a program that
   // runs in a desktop of its own.
-  const std::string summary = failed + "REPORT " + report + "\nEND REPORT\n" +
-                              std::to_string(failures) + " failed checks\n";
+  const std::string summary = kestav::driver::FailedChecks() + "REPORT " + report +
+                              "\nEND REPORT\n" + std::to_string(kestav::driver::Failures()) +
+                              " failed checks\n";
   std::fputs(summary.c_str(), stdout);
   if (FILE* result = std::fopen((sync_dir + "\\result").c_str(), "wb")) {
     std::fputs(summary.c_str(), result);
     std::fclose(result);
   }
-  return failures ? 1 : 0;
+  return kestav::driver::Failures() ? 1 : 0;
 }

@@ -12,9 +12,15 @@ saved as OUT_DIR/kestav-win32-window.png, kestav-win32-added.png and
 kestav-win32-removed.png (from xwd). The reports must say what happened to
 each gob, word for word: the gob that airfield.gsl replaced is kept and put
 back, and the stock gob it carries unchanged is found in place and left;
-afterwards velk.gsl must hold exactly the gobs it held before, and
-velk.gsl.bak the library as the Add left it. The same again at 144 dpi (150 %): the
-window, aware of each monitor's dpi by its manifest, scales its layout.
+after the Remove velk.gsl must hold exactly the gobs it held before, and
+velk.gsl.bak the library as the Add left it. Then the driver adds more
+libraries and changes some, and the screen is saved with the marks of their
+states (kestav-win32-states.png), with an item's tooltip
+(kestav-win32-tooltip.png) and the Add button's (kestav-win32-tooltip-add.png),
+with the question that velk.gsl was replaced by the simulator's update
+(kestav-win32-update.png) and once the libraries are back on it
+(kestav-win32-updated.png). The same again at 144 dpi (150 %): the window,
+aware of each monitor's dpi by its manifest, scales its layout.
 Started without a folder away from velk.gsl, the window asks for one in a
 folder dialog, which the driver answers, and opens on it again at the next
 start without asking.
@@ -30,8 +36,12 @@ import unittest
 import zlib
 
 WINE_RUN, EXAMPLE, PROGRAM, DRIVER, OUT_DIR = sys.argv[1:6]
-SCREEN = (800, 600)
+# Wine's desktop at each dpi: the window with room beside it for a tooltip
+# (the virtual X server is larger).
+DESKTOP = {96: (800, 600), 144: (1200, 900)}
 REMEMBERED = "HKCU\\Software\\Kestav\\kestav"  # where kestav.exe keeps the folder chosen
+# The driver's pauses after the Remove, in order (window_states.h).
+STATES_PICTURES = ["states", "tooltip", "tooltip-add", "update", "updated"]
 
 
 def windows_path(path):
@@ -59,12 +69,14 @@ def gobs_of(path):
     return gobs
 
 
-def xwd_to_png(xwd_path, png_path):
-    """Converts a 24- or 32-bit ZPixmap window dump into a PNG file."""
+def xwd_to_png(xwd_path, png_path, size):
+    """Converts a 24- or 32-bit ZPixmap window dump into a PNG file of its
+    top left corner of `size` (width, height)."""
     with open(xwd_path, "rb") as f:
         data = f.read()
     fields = struct.unpack_from(">25I", data, 0)
-    header_size, width, height = fields[0], fields[4], fields[5]
+    header_size = fields[0]
+    width, height = min(fields[4], size[0]), min(fields[5], size[1])
     byte_order, bits_per_pixel, line = fields[7], fields[11], fields[12]
     masks, colours = fields[13 + 1:13 + 4], fields[19]
     if bits_per_pixel not in (24, 32):
@@ -104,7 +116,7 @@ class WindowTest(unittest.TestCase):
         return subprocess.run([WINE_RUN, *args], capture_output=True, text=True, timeout=120,
                               **kwargs)
 
-    def screenshot(self, driver, name, suffix):
+    def screenshot(self, driver, name, suffix, check=None):
         ready = os.path.join(self.sync, name + ".ready")
         deadline = time.monotonic() + 60
         while not os.path.exists(ready):
@@ -114,9 +126,13 @@ class WindowTest(unittest.TestCase):
         time.sleep(0.5)  # the last paint
         dump = os.path.join(OUT_DIR, f"kestav-win32-{name}{suffix}.xwd")
         subprocess.run(["xwd", "-root", "-silent", "-out", dump], check=True, timeout=30)
-        xwd_to_png(dump, dump[:-4] + ".png")
+        xwd_to_png(dump, dump[:-4] + ".png", self.desktop)
         os.remove(dump)
-        open(os.path.join(self.sync, name + ".done"), "w").close()
+        try:
+            if check:
+                check()
+        finally:
+            open(os.path.join(self.sync, name + ".done"), "w").close()
 
     def set_dpi(self, dpi):
         """The dots per inch Wine gives its programs (the prefix's setting)."""
@@ -125,17 +141,19 @@ class WindowTest(unittest.TestCase):
                 if dpi != 96 else ["reg", "delete", key, "/v", "LogPixels", "/f"])
         self.wine(*args)
 
-    def run_window(self, dpi, mode=None):
+    def run_window(self, dpi, mode=None, after_remove=None):
         """Runs the driver on the example folder (made anew unless it is
         there); the driver's summary. `mode`: the driver's --choose or
-        --remembered."""
+        --remembered; without one, the driver goes on to the states.
+        `after_remove` is called while the driver waits after the Remove."""
         if not os.path.exists(self.folder):
             made = self.wine(EXAMPLE, self.folder)
             self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
-        desktop = f"/desktop=kestav-test-{dpi},{SCREEN[0]}x{SCREEN[1]}"
+        desktop = f"/desktop=kestav-test-{dpi},{DESKTOP[dpi][0]}x{DESKTOP[dpi][1]}"
         folder = self.folder if mode is None else windows_path(self.folder)
         for name in os.listdir(self.sync):
             os.remove(os.path.join(self.sync, name))
+        self.desktop = DESKTOP[dpi]
         driver = subprocess.Popen(
             [WINE_RUN, "explorer", desktop, DRIVER, PROGRAM, folder, str(dpi), self.sync,
              *([mode] if mode else [])],
@@ -144,7 +162,9 @@ class WindowTest(unittest.TestCase):
         try:
             self.screenshot(driver, "window", suffix)
             self.screenshot(driver, "added", suffix)
-            self.screenshot(driver, "removed", suffix)
+            self.screenshot(driver, "removed", suffix, after_remove)
+            for name in STATES_PICTURES if mode is None else []:
+                self.screenshot(driver, name, suffix)
             output, _ = driver.communicate(timeout=120)
         finally:
             if driver.poll() is None:
@@ -163,7 +183,14 @@ class WindowTest(unittest.TestCase):
         made = self.wine(EXAMPLE, self.folder)
         self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
         before = gobs_of(velk)
-        summary = self.run_window(96)
+
+        def after_remove():
+            self.assertEqual(gobs_of(velk), before)
+            self.assertEqual(entry_names(velk + ".bak"), [
+                "1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob", "1f0630.gob",
+                "1f0631.gob", "200640.gob", "200641.gob"])
+
+        summary = self.run_window(96, after_remove=after_remove)
         self.assertIn(
             "REPORT 2 gob files processed\n\n6 gob areas inserted\n"
             "In velk.gsl: 4 added, 1 replaced, 1 already in place (6 gobs)\n\n"
@@ -178,10 +205,6 @@ class WindowTest(unittest.TestCase):
             "1e0631.gob: put back the earlier gob\n\n"
             "1e0630.gob: left as it is: it was there, with the same bytes, before airfield.gsl "
             "was added\nEND REPORT", summary)
-        self.assertEqual(gobs_of(velk), before)
-        self.assertEqual(entry_names(velk + ".bak"), [
-            "1e0630.gob", "1e0631.gob", "1e0632.gob", "1e0633.gob", "1f0630.gob",
-            "1f0631.gob", "200640.gob", "200641.gob"])
 
     def remembered_folder(self):
         r = self.wine("reg", "query", REMEMBERED, "/v", "folder")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/win32/list_items.h"
 #include "ui/win32/system_text.h"
 
 namespace kestav::ui::win32 {
@@ -59,9 +60,10 @@ struct ControlClass {
 ControlClass ClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::kGroupBox: return {L"BUTTON", BS_GROUPBOX, 0};
-    case ControlKind::kListBox:
+    case ControlKind::kListBox:  // drawn by the form, each item's text its file name
       return {L"LISTBOX",
-              WS_TABSTOP | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+              WS_TABSTOP | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY |
+                  LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
               WS_EX_CLIENTEDGE};
     case ControlKind::kButton: return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
     case ControlKind::kLabel: return {L"STATIC", SS_CENTER | SS_NOPREFIX, 0};
@@ -110,7 +112,8 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(int show_command) {
-  INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX common{sizeof common,
+                              ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&common);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW form{};
@@ -156,7 +159,10 @@ bool MainWindow::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(CommandId(id))), instance, nullptr);
     if (!controls_[IndexOf(id)]) return false;
   }
-  return true;
+  // What Add and Remove would do, on their buttons; each item's state on it.
+  return tips_.Create(window_, Control(ControlId::kListBox1),
+                      {Control(ControlId::kButton3), Control(ControlId::kButton4)},
+                      [this](HWND control, int item) { return TipText(control, item); });
 }
 
 HWND MainWindow::Control(ControlId id) const { return controls_[IndexOf(id)]; }
@@ -174,8 +180,10 @@ void MainWindow::Layout(UINT dpi) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
   SendMessageW(Control(ControlId::kListBox1), LB_SETITEMHEIGHT, 0, Scaled(kItemHeight, at));
+  tips_.Layout(font, at);
   if (font_) DeleteObject(font_);
   font_ = font;
+  dpi_ = at;
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -203,8 +211,18 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
       if (model_.MayClose()) DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
+      tips_.Destroy();
       PostQuitMessage(0);
       return 0;
+    case WM_MEASUREITEM:  // the list's items, as it is made: as high as designed
+      reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight =
+          static_cast<UINT>(Scaled(kItemHeight, static_cast<int>(WindowDpi(window_))));
+      return TRUE;
+    case WM_DRAWITEM:
+      return OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+    case WM_NOTIFY:
+      if (tips_.OnNotify(*reinterpret_cast<const NMHDR*>(l))) return 0;
+      return DefWindowProcW(window_, message, w, l);
     case WM_ACTIVATE:  // the default gives the window the focus; WM_SETFOCUS passes it on
       if (LOWORD(w) == WA_INACTIVE) RememberFocus();
       return DefWindowProcW(window_, message, w, l);
@@ -225,6 +243,10 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void MainWindow::OnCommand(int id, int code) {
+  if (id == CommandId(ControlId::kListBox1)) {
+    if (code == LBN_SELCHANGE) tips_.TextsChanged();  // the buttons' previews
+    return;
+  }
   if (code != BN_CLICKED) return;
   if (id == CommandId(ControlId::kButton1)) {
     model_.Refresh();
@@ -235,6 +257,25 @@ void MainWindow::OnCommand(int id, int code) {
   } else if (id == CommandId(ControlId::kButton4)) {
     model_.Remove(Selection());
   }
+}
+
+bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& draw) {
+  if (draw.CtlID != static_cast<UINT>(CommandId(ControlId::kListBox1))) return false;
+  DrawListItem(draw, dpi_);
+  return true;
+}
+
+// An item's state, or what Add or Remove would do for the selection.
+std::string MainWindow::TipText(HWND control, int item) const {
+  if (control == Control(ControlId::kListBox1)) {
+    const auto& states = model_.ItemStates();
+    return item >= 0 && static_cast<size_t>(item) < states.size()
+               ? states[static_cast<size_t>(item)].tooltip
+               : std::string();
+  }
+  if (control == Control(ControlId::kButton3)) return model_.AddPreview(Selection());
+  if (control == Control(ControlId::kButton4)) return model_.RemovePreview(Selection());
+  return {};
 }
 
 void MainWindow::RememberFocus() {
@@ -277,6 +318,21 @@ void MainWindow::ListChanged() {
     const std::wstring text = Widen(name);
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
+  tips_.ListChanged();
+  StatesChanged();
+}
+
+// Each item's mark, kept as its data value; the list draws them again.
+void MainWindow::StatesChanged() {
+  HWND list = Control(ControlId::kListBox1);
+  const auto& states = model_.ItemStates();
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count && static_cast<size_t>(i) < states.size(); ++i) {
+    const ItemState& state = states[static_cast<size_t>(i)];
+    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(i), ItemData(state.mark, state.exists));
+  }
+  InvalidateRect(list, nullptr, TRUE);
+  tips_.TextsChanged();
 }
 
 void MainWindow::ButtonsChanged() {
@@ -314,6 +370,12 @@ void MainWindow::ShowReport(const FormReport& report) {
   // modal to it and cannot fall behind it.
   const UINT icon = report.icon == ReportIcon::kWarning ? MB_ICONWARNING : MB_ICONINFORMATION;
   MessageBoxW(window_, Widen(report.text).c_str(), Widen(kWindowTitle).c_str(), MB_OK | icon);
+}
+
+// Owned by the form, as the report is.
+bool MainWindow::Ask(const std::string& question) {
+  return MessageBoxW(window_, Widen(question).c_str(), Widen(kWindowTitle).c_str(),
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 int MainWindow::RunMessageLoop(HWND window) {

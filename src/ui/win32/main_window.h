@@ -12,6 +12,7 @@
 
 #include "ui/form_layout.h"
 #include "ui/form_model.h"
+#include "ui/win32/tooltips.h"
 
 namespace kestav::ui::win32 {
 
@@ -43,6 +44,8 @@ class MainWindow : private FormObserver {
   bool CreateControls();
   void Layout(UINT dpi);
   void OnCommand(int id, int code);
+  bool OnDrawItem(const DRAWITEMSTRUCT& draw);
+  std::string TipText(HWND control, int item) const;
   void SetButtonsEnabled(bool enabled);
   void RememberFocus();
   void RestoreFocus();
@@ -54,11 +57,15 @@ class MainWindow : private FormObserver {
   void ProgressChanged() override;
   void Repaint() override;
   void ShowReport(const FormReport& report) override;
+  void StatesChanged() override;
+  bool Ask(const std::string& question) override;
 
   FormModel model_;
   HWND window_ = nullptr;
   std::array<HWND, kControls.size()> controls_{};
   HFONT font_ = nullptr;
+  int dpi_ = kDesignDpi;  // of the layout
+  Tooltips tips_;
   HWND last_focus_ = nullptr;  // the control to give the focus back to
 };
 
