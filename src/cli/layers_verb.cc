@@ -5,6 +5,7 @@
 #include "cli/object_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
+#include "ops/input_kind.h"
 #include "ops/layers/layers_view.h"
 #include "ops/library_check.h"
 #include "platform/display_text.h"
@@ -120,6 +121,10 @@ void PrintText(const std::string& library, const LayersView& view) {
 
 int Layers(Session& session, const std::string& library, bool json, const std::string& base) {
   if (!base.empty()) {
+    // Looked at before the seeding locks it: a file that is no library gets
+    // no lock file beside it.
+    const Status looked = CheckLibraryToChange(library);
+    if (!looked.ok()) return session.Fail(looked);
     std::vector<std::string> notices;
     const Status seeded = layers::SeedBase(library, base, &notices);
     for (const std::string& notice : notices) session.Notice(library, notice);

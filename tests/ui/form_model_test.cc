@@ -184,6 +184,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
 // and takes no second run.
 TEST_F(FormModelTest, AViewSeesTheRunStepByStep) {
   for (const char* name : {"A.gsl", "B.gsl", "C.gsl"}) Write(name, {"a00001.gob"});
+  Write("velk.gsl", {});  // locked for each library
   FormModel model(ProgramDir());
   model.Refresh();
   RecordingView view(model);
@@ -249,6 +250,7 @@ TEST_F(FormModelTest, LibrariesNotProcessedAreNamedWithTheReason) {
   EXPECT_EQ(view.report.text, "2 gob files processed\n\n0 gob areas inserted\n\nNot processed:\n" +
                                   names + ": velk.gsl: cannot open: No such file or directory");
 
+  Write("velk.gsl", {});  // locked for each library
   model.SetBatchOperations(
       [&](const std::string& source, const std::string&, const BatchProgress&) -> BatchReport {
         if (source == Path(model.Items()[0])) throw std::runtime_error("out of luck");

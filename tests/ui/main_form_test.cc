@@ -513,6 +513,7 @@ void MainFormTest::fileNamesThatAreNotUtf8() {
 // user input), the buttons are off, and the window cannot be closed under
 // the batch.
 void MainFormTest::windowRepaintsAndStaysOpenDuringARun() {
+  Write("velk.gsl", {});  // locked for each library
   Write("A.gsl", {"a00001.gob"});
   Write("B.gsl", {"b00001.gob"});
   Write("C.gsl", {"c00001.gob"});
