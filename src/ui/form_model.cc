@@ -73,6 +73,7 @@ void FormModel::Refresh() {
     if (entry.is_directory || EqualsIgnoringCase(entry.name, kDefaultLibrary)) continue;
     items_.push_back(std::move(entry.name));
   }
+  std::sort(items_.begin(), items_.end(), ListedBefore);
   Or(observer_).ListChanged();
 }
 

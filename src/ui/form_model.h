@@ -67,7 +67,7 @@ class FormModel {
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   // "Refresh List": the .gsl files of ProgramDir() except the default
-  // library, in the order the directory search returns them.
+  // library, by name (ListedBefore), whatever order the file system keeps.
   void Refresh();
   // "Add" and "Remove": run over every item; `selected[i]` tells whether
   // item i is selected (items past its end are not). Each returns when the

@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/scratch_area.h"
+#include "ui/library_folder.h"
 #include "scenery.h"
 #include "support/test_support.h"
 
@@ -94,6 +95,32 @@ class FormModelTest : public TempDirTest {
   }
 };
 
+// By name, letters as capitals, as an NTFS folder returns them on Windows,
+// wherever the files were made: the order decides which of two selected
+// libraries wins a gob both hold.
+TEST_F(FormModelTest, TheListIsSortedByName) {
+  const std::vector<std::string> sorted = {"1.gsl",       "airfield.gsl", "B.gsl",  "Harbour.gsl",
+                                           "harbour2.gsl", "second.gsl",  "Zulu.gsl", "_x.gsl"};
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) Write(*it, {"a00001.gob"});
+  FormModel model(ProgramDir());
+  model.Refresh();
+  EXPECT_EQ(model.Items(), sorted);
+}
+
+TEST(ListedBeforeTest, OrdersByCapitalsThenBytes) {
+  struct Case {
+    const char *a, *b;
+    bool before;
+  } cases[] = {
+      {"a.gsl", "B.gsl", true},    {"B.gsl", "a.gsl", false},  // case-insensitively
+      {"Z.gsl", "_.gsl", true},                                // '_' sorts after the capitals
+      {"A.gsl", "a.gsl", true},    {"a.gsl", "A.gsl", false},  // a tie: by the bytes
+      {"a.gsl", "a.gsl", false},   {"ab.gsl", "AB.gsl.", true},
+      {"x.gsl", "\xc3\xa9.gsl", true},                         // bytes of 0x80 and more last
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::ListedBefore(c.a, c.b), c.before) << c.a << " " << c.b;
+}
+
 TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
   Write("A.gsl", {"a00001.gob"});
   Write("b.GSL", {"b00001.gob"});
@@ -105,12 +132,7 @@ TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
   EXPECT_TRUE(model.Items().empty());  // until the first refresh
 
   model.Refresh();
-  std::vector<std::string> in_directory_order;
-  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "A.gsl" || name == "b.GSL") in_directory_order.push_back(name);
-  }
-  EXPECT_EQ(model.Items(), in_directory_order);
+  EXPECT_EQ(model.Items(), (std::vector<std::string>{"A.gsl", "b.GSL"}));
   EXPECT_EQ(view.events, std::vector<std::string>{"list"});
 
   // Refresh reads the folder again; without the default library the

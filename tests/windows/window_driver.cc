@@ -67,6 +67,16 @@ std::string Text(HWND window) {
   return Narrow(text);
 }
 
+// The text of a list box's item.
+std::wstring ItemText(HWND list, int index) {
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
 // Lets the script take its picture of what is on the screen now.
 void Pause(const std::string& sync_dir, const std::string& name) {
   CloseHandle(CreateFileA((sync_dir + "\\" + name + ".ready").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -152,6 +162,8 @@ std::string WorkTheWindow(HWND form, DWORD process, int dpi, const std::string& 
   HWND bar = Control(form, ControlId::kProgressBar1);
   const LRESULT items = SendMessageW(list, LB_GETCOUNT, 0, 0);
   Check(items == 2, "two custom libraries listed, not " + std::to_string(items));
+  Check(ItemText(list, 0) == L"airfield.gsl" && ItemText(list, 1) == L"harbour.gsl",
+        "the libraries listed by name");
   Check(ButtonsEnabled(form, true), "the buttons are enabled");
   SendMessageW(list, LB_SETSEL, TRUE, 0);
   Pause(sync_dir, "window");
