@@ -4,7 +4,6 @@
 
 #include "cli/arguments.h"
 #include "cli/layer_notes.h"
-#include "cli/shown_text.h"
 #include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "ops/batch.h"

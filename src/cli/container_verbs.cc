@@ -1,7 +1,6 @@
 // Verbs over single gobs: get, add, remove, empty; and new, which starts a
 // library.
 #include "cli/arguments.h"
-#include "cli/shown_text.h"
 #include "cli/verbs.h"
 #include "container/empty_gob.h"
 #include "container/entry_insert.h"

@@ -4,7 +4,6 @@
 #include "cli/arguments.h"
 #include "cli/library_lookup.h"
 #include "cli/meridian_notice.h"
-#include "cli/shown_text.h"
 #include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "geo/gob_objects.h"
@@ -12,6 +11,7 @@
 #include "ops/input_kind.h"
 #include "ops/pipelines.h"
 #include "platform/byte_stream.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 

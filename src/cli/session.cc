@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "container/gsl_format.h"
 #include "container/scratch_files.h"

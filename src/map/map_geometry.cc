@@ -1,4 +1,4 @@
-#include "cli/map_geometry.h"
+#include "map/map_geometry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "geo/coordinates.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::string FormatLength(double length) {
   return text;
 }
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

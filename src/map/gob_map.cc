@@ -1,16 +1,16 @@
-#include "cli/gob_map.h"
+#include "map/gob_map.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cli/map_geometry.h"
-#include "cli/object_text.h"
-#include "cli/shown_text.h"
-#include "cli/svg_writer.h"
+#include "geo/degrees_text.h"
 #include "geo/gob_area.h"
 #include "geo/meridian.h"
+#include "map/map_geometry.h"
+#include "map/svg_writer.h"
+#include "platform/display_text.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 namespace {
 
@@ -145,8 +145,8 @@ bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area
 }
 
 std::string ObjectTooltip(const geo::LayoutObject& o) {
-  return (o.name.empty() ? std::string("(no name)") : o.name) + ": " + LatitudeText(o.latitude) +
-         " " + LongitudeText(o.longitude) + ", heading " + HeadingText(o.heading);
+  return (o.name.empty() ? std::string("(no name)") : o.name) + ": " + geo::LatitudeText(o.latitude) +
+         " " + geo::LongitudeText(o.longitude) + ", heading " + geo::HeadingText(o.heading);
 }
 
 class MapDrawing {
@@ -327,4 +327,4 @@ std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
   return svg.Finish();
 }
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

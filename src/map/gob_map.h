@@ -7,7 +7,7 @@
 
 #include "geo/layout_object.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 struct MapGob {
   std::string name;  // as stored in the directory
@@ -33,4 +33,4 @@ struct MapOptions {
 std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
                        const MapOptions& options = {});
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestav::cli {
+namespace kestav::map {
 
 // Longitudes within 180 degrees of a reference, so that points on both
 // sides of the 180th meridian lie side by side.
@@ -105,4 +105,4 @@ double RoundLength(double length);
 // A whole number as text.
 std::string FormatLength(double length);
 
-}  // namespace kestav::cli
+}  // namespace kestav::map
