@@ -25,8 +25,9 @@ struct MapOptions {
 // Draws the objects with a margin around them, each gob's objects framed
 // and the frame named after the gob (or with `cells` each gob's area), each
 // object as a mark at its latitude and longitude with an arrow along its
-// heading, its name beside it wherever the name overlaps no other mark or
-// name and on hover always, a scale bar in metres, a north arrow, a legend
+// heading, its name beside it wherever the name fits inside the map and
+// crosses no mark, arrow or other name, and on hover always (the name of a
+// gob likewise), a scale bar in metres, a north arrow, a legend
 // and how many placeholder objects were left out. North is up; distances
 // east and north are to one scale, taken at the middle of the map; across
 // the 180th meridian the map goes on without a break.
