@@ -2,7 +2,7 @@
 # change: the staged install (cmake/KestavWindowsInstall.cmake) as a portable
 # zip and as an MSI installer made with wixl (cmake/windows/), both named
 #   kestav-VERSION-windows-ARCH.zip / .msi     (ARCH: x64 or x86)
-# in the build folder. Without wixl only the zip is made.
+# in the build folder. Without wixl, and for a snapshot, only the zip is made.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(WIXL wixl)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
@@ -10,11 +10,15 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
 else()
   set(arch x86)
 endif()
-set(KESTAV_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/kestav-${PROJECT_VERSION}-windows-${arch})
+set(KESTAV_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/kestav-${KESTAV_FILE_VERSION}-windows-${arch})
 set(stage ${CMAKE_BINARY_DIR}/package-stage)
 set(outputs ${KESTAV_WINDOWS_PACKAGE}.zip)
 set(msi_options "")
-if(WIXL)
+if(KESTAV_SNAPSHOT)
+  # An MSI orders versions by three numbers only: a snapshot has none that
+  # both grows with each snapshot and stays below the release's.
+  message(STATUS "a snapshot build: the zip, but no MSI installer")
+elseif(WIXL)
   list(APPEND outputs ${KESTAV_WINDOWS_PACKAGE}.msi)
   set(msi_options --msi ${KESTAV_WINDOWS_PACKAGE}.msi --wixl ${WIXL}
       --wxs ${CMAKE_CURRENT_LIST_DIR}/windows/kestav.wxs --arch ${arch} --version ${PROJECT_VERSION})

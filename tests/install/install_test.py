@@ -259,6 +259,21 @@ class DocsTest(unittest.TestCase):
         with open(os.path.join(ARGS.source, path), encoding="utf-8") as f:
             return f.read()
 
+    def test_make_release_makes_a_snapshot_without_a_tag(self):
+        if not os.path.isdir(os.path.join(ARGS.source, ".git")):
+            self.skipTest("not a git checkout")
+        tool = os.path.join(ARGS.source, "tools/make-release")
+        version = run([tool, "--version"]).strip()
+        self.assertRegex(version, r"^\d+\.\d+\.\d+~snapshot\.\d+\.g[0-9a-f]{7}$")
+        release = version.split("~")[0]
+        self.assertEqual(release, ARGS.version)
+        # Debian sorts the snapshot before the release of its version.
+        run(["dpkg", "--compare-versions", f"{version}-1", "lt", f"{release}-1"])
+        r = subprocess.run([tool, "--version", "v99.0.0"], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stderr), (1, "make-release: v99.0.0: no such tag "
+                                                       "(without a tag, tools/make-release makes "
+                                                       "a snapshot of HEAD)\n"))
+
     def test_man_pages_render_without_warnings(self):
         for page in ["gsltool.1", "kestav.1"]:
             r = subprocess.run(["man", "--warnings", "-l",
