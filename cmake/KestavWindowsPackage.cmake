@@ -14,12 +14,14 @@ set(KESTAV_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/kestav-${KESTAV_FILE_VERSION}-win
 set(stage ${CMAKE_BINARY_DIR}/package-stage)
 set(outputs ${KESTAV_WINDOWS_PACKAGE}.zip)
 set(msi_options "")
+set(packed "a zip")
 if(KESTAV_SNAPSHOT)
   # An MSI orders versions by three numbers only: a snapshot has none that
   # both grows with each snapshot and stays below the release's.
   message(STATUS "a snapshot build: the zip, but no MSI installer")
 elseif(WIXL)
   list(APPEND outputs ${KESTAV_WINDOWS_PACKAGE}.msi)
+  set(packed "a zip and an MSI installer")
   set(msi_options --msi ${KESTAV_WINDOWS_PACKAGE}.msi --wixl ${WIXL}
       --wxs ${CMAKE_CURRENT_LIST_DIR}/windows/kestav.wxs --arch ${arch} --version ${PROJECT_VERSION})
 else()
@@ -40,6 +42,6 @@ add_custom_command(OUTPUT ${outputs}
           ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           ${PROJECT_SOURCE_DIR}/docs/gsltool.md ${PROJECT_SOURCE_DIR}/docs/layout-format.md
           ${PROJECT_SOURCE_DIR}/include/kestav.h ${PROJECT_SOURCE_DIR}/include/Kestav.pas
-  COMMENT "Packing ${arch} Windows programs as a zip and an MSI installer"
+  COMMENT "Packing ${arch} Windows programs as ${packed}"
   VERBATIM)
 add_custom_target(windows_packages ALL DEPENDS ${outputs})
