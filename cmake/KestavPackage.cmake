@@ -20,7 +20,7 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestav)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${KESTAV_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestav developers")
 set(CPACK_PACKAGE_CONTACT "Kestav maintainers <maintainers@kestav.example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -29,7 +29,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs)
 set(library_package libkestav${PROJECT_VERSION_MAJOR})
-set(debian_version ${PROJECT_VERSION}-1)
+set(debian_version ${KESTAV_PACKAGE_VERSION}-1)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -54,7 +54,7 @@ set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
 # with it. Written here rather than by CPack, whose generated shlibs come
 # with postinst and postrm scripts that call ldconfig themselves.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/shlibs
-  "libkestav ${PROJECT_VERSION_MAJOR} ${library_package} (>= ${PROJECT_VERSION})\n")
+  "libkestav ${PROJECT_VERSION_MAJOR} ${library_package} (>= ${KESTAV_PACKAGE_VERSION})\n")
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
   ${PROJECT_BINARY_DIR}/debian/shlibs ${PROJECT_BINARY_DIR}/debian/triggers)

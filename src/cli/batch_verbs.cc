@@ -4,7 +4,6 @@
 
 #include "cli/arguments.h"
 #include "cli/layer_notes.h"
-#include "cli/shown_text.h"
 #include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "ops/batch.h"
@@ -26,7 +25,10 @@ std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " go
 // A library with a record of layers is merged into and split from through
 // it (layers/); `start_record` starts one.
 int Merge(Session& session, const std::string& source, const std::string& target,
-          bool start_record) {
+          bool start_record, const Session::TakeLock& lock) {
+  Status s = WithNewLibraryHint(CheckBatchLibraries(source, target), target);
+  if (s.ok()) s = lock();
+  if (!s.ok()) return session.Fail(s);
   const bool recorded = start_record || layers::HasRecord(target);
   BatchReport r = recorded ? layers::RecordedMerge(source, target, session.Progress())
                            : GuardedMerge(source, target, session.Progress());
@@ -67,8 +69,14 @@ int RecordedSplit(Session& session, const std::string& source, const std::string
   return session.Finish(r.status);
 }
 
-int Split(Session& session, const std::string& source, const std::string& target, bool plain) {
-  if (layers::HasRecord(target)) return RecordedSplit(session, source, target, plain);
+int Split(Session& session, const std::string& source, const std::string& target, bool plain,
+          const Session::TakeLock& lock) {
+  // A layer's custom library may be gone: the record knows what it put in.
+  const bool recorded = layers::HasRecord(target);
+  Status s = recorded ? CheckLibraryToChange(target) : CheckBatchLibraries(source, target);
+  if (s.ok()) s = lock();
+  if (!s.ok()) return session.Fail(s);
+  if (recorded) return RecordedSplit(session, source, target, plain);
   BatchReport r = GuardedSplit(source, target, session.Progress());
   session.EndProgress();
   if (r.status.ok()) {
@@ -114,7 +122,7 @@ std::string NotPresent(const std::vector<std::string>& names) {
 }
 
 int SplitList(Session& session, const std::string& list, const std::string& library,
-              bool strict) {
+              bool strict, const Session::TakeLock& lock) {
   std::vector<std::string> names;
   gsl::Directory before, after;
   Status s = SwappedArguments(session.verb(), {list, library}, 0, ArgumentKind::kGobList, 1,
@@ -122,6 +130,7 @@ int SplitList(Session& session, const std::string& list, const std::string& libr
   if (s.ok() && !CheckListArgument(session, list, strict)) return kExitFailed;
   if (s.ok()) s = ReadListNames(list, &names);
   if (s.ok()) s = CheckLibraryToChange(library);
+  if (s.ok()) s = lock();
   if (s.ok()) s = CheckContainer(library, &before);
   if (s.ok()) s = kestav::SplitList(list, library);
   if (s.ok()) s = CheckContainer(library, &after);
@@ -194,7 +203,9 @@ void AddBatchVerbs(Verbs& verbs) {
         return ShowDryRun(s, DryRunVerb::kMerge, source, target,
                           start_record || layers::HasRecord(target));
       }
-      return s.Changing(target, backup, [&] { return Merge(s, source, target, start_record); });
+      return s.Changing(target, backup, [&](const Session::TakeLock& lock) {
+        return Merge(s, source, target, start_record, lock);
+      });
     });
   }
   {
@@ -210,7 +221,9 @@ void AddBatchVerbs(Verbs& verbs) {
       if (dry_run) {
         return ShowDryRun(s, DryRunVerb::kSplit, source, target, layers::HasRecord(target), plain);
       }
-      return s.Changing(target, backup, [&] { return Split(s, source, target, plain); });
+      return s.Changing(target, backup, [&](const Session::TakeLock& lock) {
+        return Split(s, source, target, plain, lock);
+      });
     });
   }
   {
@@ -221,7 +234,9 @@ void AddBatchVerbs(Verbs& verbs) {
     const auto& backup = v.BackupFlag();
     const auto& strict = v.Flag("--strict", "fail, changing nothing, where a line is skipped");
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup, [&] { return SplitList(s, list, library, strict); });
+      return s.Changing(library, backup, [&](const Session::TakeLock& lock) {
+        return SplitList(s, list, library, strict, lock);
+      });
     });
   }
   {

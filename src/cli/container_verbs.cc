@@ -1,7 +1,6 @@
 // Verbs over single gobs: get, add, remove, empty; and new, which starts a
 // library.
 #include "cli/arguments.h"
-#include "cli/shown_text.h"
 #include "cli/verbs.h"
 #include "container/empty_gob.h"
 #include "container/entry_insert.h"
@@ -15,15 +14,19 @@ namespace kestav::cli {
 
 namespace {
 
-int Add(Session& session, const std::string& gob, const std::string& library) {
+int Add(Session& session, const std::string& gob, const std::string& library,
+        const Session::TakeLock& lock) {
   Status s = CheckGobFile(gob, "use merge");
   if (s.ok()) s = WithNewLibraryHint(CheckLibraryToChange(library), library);
+  if (s.ok()) s = lock();
   if (s.ok()) s = AddGob(gob, library);
   return session.Finish(s);
 }
 
-int Remove(Session& session, const std::string& name, const std::string& library) {
+int Remove(Session& session, const std::string& name, const std::string& library,
+           const Session::TakeLock& lock) {
   Status s = CheckLibraryToChange(library);
+  if (s.ok()) s = lock();
   if (s.ok()) s = RemGob(name, library);
   return session.Finish(s);
 }
@@ -68,7 +71,9 @@ void AddContainerVerbs(Verbs& verbs) {
     const auto& library = v.Arg("LIBRARY", "library to change");
     const auto& backup = v.BackupFlag();
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup, [&] { return Add(s, gob, library); });
+      return s.Changing(library, backup, [&](const Session::TakeLock& lock) {
+        return Add(s, gob, library, lock);
+      });
     });
   }
   {
@@ -78,7 +83,9 @@ void AddContainerVerbs(Verbs& verbs) {
     const auto& library = v.Arg("LIBRARY", "library to change");
     const auto& backup = v.BackupFlag();
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup, [&] { return Remove(s, name, library); });
+      return s.Changing(library, backup, [&](const Session::TakeLock& lock) {
+        return Remove(s, name, library, lock);
+      });
     });
   }
   {

@@ -8,10 +8,10 @@
 
 #include "cli/object_moves.h"
 #include "cli/object_text.h"
-#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
+#include "geo/degrees_text.h"
 #include "geo/gob_objects.h"
 #include "platform/byte_stream.h"
 #include "platform/display_text.h"
@@ -156,8 +156,8 @@ std::string Objects(size_t n) { return std::to_string(n) + (n == 1 ? " object" :
 
 std::vector<std::string> ObjectRow(const char* what, const GobObjectRecord& r) {
   const geo::LayoutObject o = geo::ObjectOfRecord(r);
-  return {std::string("  ") + what, TerminalText(r.name), LatitudeText(o.latitude),
-          LongitudeText(o.longitude), HeadingText(o.heading)};
+  return {std::string("  ") + what, TerminalText(r.name), geo::LatitudeText(o.latitude),
+          geo::LongitudeText(o.longitude), geo::HeadingText(o.heading)};
 }
 
 void AddObjectRows(const char* what, const std::vector<GobObjectRecord>& records,
@@ -173,7 +173,7 @@ void AddMovedRows(const std::vector<MovedObject>& moved,
     std::snprintf(metres, sizeof metres, "by %.2f m", m.metres);
     std::string how = metres;
     if (m.from.heading != m.to.heading) {
-      how += ", heading was " + HeadingText(geo::ObjectOfRecord(m.from).heading);
+      how += ", heading was " + geo::HeadingText(geo::ObjectOfRecord(m.from).heading);
     }
     rows->push_back(ObjectRow("moved", m.to));
     rows->back().push_back(how);

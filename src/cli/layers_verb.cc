@@ -9,6 +9,7 @@
 #include "cli/verbs.h"
 #include "layers/layers_view.h"
 #include "layers/reapply.h"
+#include "ops/input_kind.h"
 #include "ops/library_check.h"
 #include "platform/display_text.h"
 #include "platform/file_system.h"
@@ -167,6 +168,10 @@ int Reapply(Session& session, const std::string& library, bool dry_run) {
 
 int Layers(Session& session, const std::string& library, bool json, const std::string& base) {
   if (!base.empty()) {
+    // Looked at before the seeding locks it: a file that is no library gets
+    // no lock file beside it.
+    const Status looked = CheckLibraryToChange(library);
+    if (!looked.ok()) return session.Fail(looked);
     std::vector<std::string> notices;
     const Status seeded = layers::SeedBase(library, base, &notices);
     for (const std::string& notice : notices) session.Notice(library, notice);
@@ -200,7 +205,12 @@ void AddLayersVerb(Verbs& verbs) {
   const auto& dry_run = v.DryRunFlag();
   v.Runs([&](Session& s) {
     if (reapply) return dry_run ? Reapply(s, library, true)
-                                : s.Changing(library, false, [&] { return Reapply(s, library, false); });
+                                : s.Changing(library, false, [&](const Session::TakeLock& lock) {
+                                    Status locked = CheckLibraryToChange(library);
+                                    if (locked.ok()) locked = lock();
+                                    if (!locked.ok()) return s.Fail(locked);
+                                    return Reapply(s, library, false);
+                                  });
     return Layers(s, library, json, base);
   });
 }

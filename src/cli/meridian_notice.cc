@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "cli/library_lookup.h"
-#include "cli/shown_text.h"
 #include "geo/degrees_text.h"
 #include "geo/gob_objects.h"
 #include "geo/gob_to_layout.h"
 #include "geo/meridian.h"
 #include "platform/byte_stream.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 

@@ -4,7 +4,6 @@
 #include "cli/arguments.h"
 #include "cli/library_lookup.h"
 #include "cli/meridian_notice.h"
-#include "cli/shown_text.h"
 #include "cli/swapped_arguments.h"
 #include "cli/verbs.h"
 #include "geo/gob_objects.h"
@@ -12,6 +11,7 @@
 #include "ops/input_kind.h"
 #include "ops/pipelines.h"
 #include "platform/byte_stream.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 
@@ -53,13 +53,15 @@ void SayWhatIsReplaced(const Session& session, const std::string& library,
 }
 
 int InsertLayoutVerb(Session& session, const std::string& library, const std::string& layout,
-                     bool strict) {
+                     bool strict, const Session::TakeLock& lock) {
   Status s = SwappedArguments(session.verb(), {library, layout}, 0, ArgumentKind::kLibrary, 1,
                               ArgumentKind::kLayout);
   if (s.ok()) s = WithNewLibraryHint(CheckLibraryToChange(library), library);
   if (!s.ok()) return session.Fail(s);
   LayoutsRead read;
   if (!CheckLayoutArguments(session, {layout}, strict, &read)) return kExitFailed;
+  s = lock();
+  if (!s.ok()) return session.Fail(s);
   SayWhatIsReplaced(session, library, layout, read);
   return session.Finish(InsertLayout(library, layout));
 }
@@ -171,8 +173,9 @@ void AddPipelineVerbs(Verbs& verbs) {
     const auto& strict = v.StrictFlag();
     const auto& backup = v.BackupFlag();
     v.Runs([&](Session& s) {
-      return s.Changing(library, backup,
-                        [&] { return InsertLayoutVerb(s, library, layout, strict); });
+      return s.Changing(library, backup, [&](const Session::TakeLock& lock) {
+        return InsertLayoutVerb(s, library, layout, strict, lock);
+      });
     });
   }
   {

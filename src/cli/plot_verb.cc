@@ -5,17 +5,21 @@
 #include <span>
 
 #include "cli/arguments.h"
-#include "cli/gob_map.h"
 #include "cli/verbs.h"
 #include "container/empty_gob.h"
 #include "container/gsl_format.h"
 #include "geo/gob_area.h"
 #include "geo/gob_objects.h"
+#include "map/gob_map.h"
 #include "platform/byte_stream.h"
 
 namespace kestav::cli {
 
 namespace {
+
+using map::DrawGobMap;
+using map::MapGob;
+using map::MapOptions;
 
 std::string Count(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");

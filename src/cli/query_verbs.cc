@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "cli/object_text.h"
-#include "cli/shown_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "container/gsl_format.h"
+#include "geo/degrees_text.h"
 #include "geo/gob_objects.h"
 #include "geo/layout_object.h"
 #include "ops/input_kind.h"
 #include "platform/byte_stream.h"
+#include "platform/display_text.h"
 
 namespace kestav::cli {
 
@@ -96,8 +97,8 @@ int Show(Session& session, const std::string& file_name, const std::string& gob_
   if (!s.ok()) return session.Fail(s);
   std::vector<std::vector<std::string>> rows = {{"name", "latitude", "longitude", "heading"}};
   for (const LayoutObject& o : objects) {
-    rows.push_back({TerminalText(o.name), LatitudeText(o.latitude), LongitudeText(o.longitude),
-                    HeadingText(o.heading)});
+    rows.push_back({TerminalText(o.name), geo::LatitudeText(o.latitude), geo::LongitudeText(o.longitude),
+                    geo::HeadingText(o.heading)});
   }
   PrintTable(rows, {false, true, true, true});
   return kExitOk;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/shown_text.h"
 #include "cli/standard_output.h"
+#include "container/gsl_format.h"
 #include "container/scratch_files.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
@@ -83,15 +83,14 @@ void Session::Notice(const std::string& file, const std::string& text) const {
 }
 
 int Session::Changing(const std::string& library, bool backup,
-                      const std::function<int()>& edit) const {
-  // The library is locked from the first look at it (the argument checks)
+                      const std::function<int(const TakeLock& lock)>& edit) const {
+  // The library is locked from the verb's call, after its argument checks,
   // until the new one is in place.
   fs::LibraryLock lock;
-  Status locked = lock.Acquire(library, LockWait());
-  if (!locked.ok()) return Fail(locked);
-  if (!backup) return edit();
+  const TakeLock take = [&] { return lock.Acquire(library, LockWait(), gsl::CheckIsContainer); };
+  if (!backup) return edit(take);
   fs::BackupScope scope;
-  const int result = edit();
+  const int result = edit(take);
   if (!scope.kept().empty()) {
     // The name beside the library as the user spelled it, unless a link led
     // elsewhere.

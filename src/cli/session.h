@@ -44,10 +44,16 @@ class Session {
   // kept apart from the data on standard output.
   void Notice(const std::string& file, const std::string& text) const;
 
-  // Runs an edit of `library` under the library's lock; with `backup`, the
-  // first replacement of the library keeps the previous file as
-  // LIBRARY.bak, and the report says so.
-  int Changing(const std::string& library, bool backup, const std::function<int()>& edit) const;
+  // Takes the lock of the library a verb changes (see Changing).
+  using TakeLock = std::function<Status()>;
+  // Runs a verb that changes `library`. The verb looks at its arguments
+  // first and calls `lock` once they pass: that takes the library's lock
+  // until the verb ends, refusing a file that is missing or no library, so
+  // that a refused verb leaves no lock file. With `backup`, the first
+  // replacement of the library keeps the previous file as LIBRARY.bak, and
+  // the report says so.
+  int Changing(const std::string& library, bool backup,
+               const std::function<int(const TakeLock& lock)>& edit) const;
 
   // A progress bar on standard error for a batch, drawn only when standard
   // error is a terminal, the session is not quiet and the batch has run for

@@ -18,9 +18,11 @@ std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " go
 
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-int Repack(Session& session, const std::string& library, bool dry_run) {
+int Repack(Session& session, const std::string& library, bool dry_run,
+           const Session::TakeLock& lock = {}) {
   RepackReport r;
   Status s = CheckLibraryToChange(library);
+  if (s.ok() && lock) s = lock();
   if (s.ok()) s = kestav::Repack(library, dry_run, &r);
   if (!s.ok()) return session.Fail(s);
   if (!r.changed) {
@@ -71,7 +73,9 @@ void AddUpkeepVerbs(Verbs& verbs) {
     const auto& dry_run = v.DryRunFlag();
     v.Runs([&](Session& s) {
       if (dry_run) return Repack(s, library, true);
-      return s.Changing(library, backup, [&] { return Repack(s, library, false); });
+      return s.Changing(library, backup, [&](const Session::TakeLock& lock) {
+        return Repack(s, library, false, lock);
+      });
     });
   }
   {

@@ -1,5 +1,6 @@
 #include "container/entry_read.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -11,8 +12,14 @@ namespace kestav {
 
 namespace {
 
+Status TooLongForAGob(const std::string& library, const std::string& gob_name, uint32_t length) {
+  return Status(Fault::kMalformed, library, 0,
+                "the dataLength of gob " + gob_name + ", " + std::to_string(length) +
+                    ", is too large for a gob file (its fileSize would pass 4 GiB)");
+}
+
 Status Extract(const std::string& gob_name, const std::string& library,
-               const std::string& gob_file, io::FileWriter::PastEnd past_end) {
+               const std::string& gob_file, uint64_t zeros) {
   // Creating the output would empty the library before it is read.
   if (fs::SameFile(library, gob_file)) return Status(Fault::kSameFile, gob_file);
   // Both opens happen before either result counts: a missing library still
@@ -30,18 +37,10 @@ Status Extract(const std::string& gob_name, const std::string& library,
   for (const gsl::GslDirEntry& found : dir.entries) {
     if (gsl::CompareNames(found.Name(), gob_name) != 0) continue;
     if (uint64_t{found.dataLength} + gsl::kGobDataOffset > UINT32_MAX) {
-      return Status(Fault::kMalformed, library, 0,
-                    "the dataLength of gob " + gob_name + ", " + std::to_string(found.dataLength) +
-                        ", is too large for a gob file (its fileSize would pass 4 GiB)");
+      return TooLongForAGob(library, gob_name, found.dataLength);
     }
-    gsl::GslDirEntry entry = found;
-    entry.dataOffset = gsl::kGobDataOffset;
-    uint8_t head[gsl::kGobDataOffset] = {};
-    gsl::GslHeader::ForNewGob(found.dataLength + gsl::kGobDataOffset).Encode(head);
-    entry.Encode(head + gsl::kHeaderSize);
-    out.Write(head, sizeof head);
-    out.CopyFrom(in, found.dataOffset, found.dataLength, past_end);
-    s = out.Close();
+    WriteGobOf(in, found, out, zeros);
+    s = out.Close();  // the first failure of the writes and reads
     if (!s.ok()) {
       fs::RemoveFile(gob_file);
       return s;
@@ -53,14 +52,32 @@ Status Extract(const std::string& gob_name, const std::string& library,
 
 }  // namespace
 
+Status WriteGobOf(io::FileReader& library, const gsl::GslDirEntry& entry, io::FileWriter& out,
+                  uint64_t zeros) {
+  gsl::GslDirEntry gob_entry = entry;
+  gob_entry.dataOffset = gsl::kGobDataOffset;
+  uint8_t head[gsl::kGobDataOffset] = {};
+  gsl::GslHeader::ForNewGob(entry.dataLength + gsl::kGobDataOffset).Encode(head);
+  gob_entry.Encode(head + gsl::kHeaderSize);
+  out.Write(head, sizeof head);
+  // The block's bytes inside the library, then the zeros kept of the rest;
+  // they are the file's last bytes, so the file may grow by them.
+  const uint64_t inside = entry.dataOffset >= library.size()
+                              ? 0
+                              : std::min<uint64_t>(entry.dataLength,
+                                                   library.size() - entry.dataOffset);
+  const uint64_t kept = std::min<uint64_t>(entry.dataLength - inside, zeros);
+  return out.CopyFrom(library, entry.dataOffset, inside + kept, io::FileWriter::PastEnd::kExtend);
+}
+
 Status GetGob(const std::string& gob_name, const std::string& library,
               const std::string& gob_file) {
-  return Extract(gob_name, library, gob_file, io::FileWriter::PastEnd::kExtend);
+  return Extract(gob_name, library, gob_file, kWholeBlock);
 }
 
 Status GetGobToRead(const std::string& gob_name, const std::string& library,
-                    const std::string& gob_file) {
-  return Extract(gob_name, library, gob_file, io::FileWriter::PastEnd::kLeaveOut);
+                    const std::string& gob_file, uint64_t zeros_read) {
+  return Extract(gob_name, library, gob_file, zeros_read);
 }
 
 int32_t ReadEntryCount(const std::string& library) {

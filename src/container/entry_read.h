@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "container/gsl_format.h"
+#include "platform/byte_stream.h"
 #include "platform/status.h"
 
 namespace kestav {
@@ -20,11 +22,23 @@ namespace kestav {
 // 64 beyond 32 bits) cannot be written at all and is refused.
 Status GetGob(const std::string& gob_name, const std::string& library,
               const std::string& gob_file);
-// The same for a step that only reads the gob's records: the part of the
-// block past the end of the library is left out of the file, and reads as
-// the zeros it stands for.
+// The same for a step that only reads the gob's records: of the part of the
+// block past the end of the library, which reads as zeros, the first
+// `zeros_read` bytes are written and the rest is left out. A reader that
+// goes no further than that past the library's last byte reads the file
+// exactly as the complete gob, yet a damaged entry's gigabytes of zeros
+// are never held.
 Status GetGobToRead(const std::string& gob_name, const std::string& library,
-                    const std::string& gob_file);
+                    const std::string& gob_file, uint64_t zeros_read);
+
+// Every zero of a block: the complete gob file.
+inline constexpr uint64_t kWholeBlock = UINT64_MAX;
+// Writes the gob file of `entry`, a directory entry of `library`: header,
+// entry and block, of whose bytes past the end of the library the first
+// `zeros` are written (kWholeBlock: all). The gob fuzz target writes into
+// memory through it as the extraction writes files.
+Status WriteGobOf(io::FileReader& library, const gsl::GslDirEntry& entry, io::FileWriter& out,
+                  uint64_t zeros);
 
 // The entryCount field as a signed 32-bit value; 0 when the file cannot be
 // opened or is too short to hold it.

@@ -71,6 +71,11 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+Status CheckIsContainer(io::FileReader& file) {
+  Directory dir;
+  return ReadDirectory(file, &dir);
+}
+
 Status ReadDirectory(io::FileReader& file, Directory* out) {
   uint8_t head[kHeaderSize];
   if (file.size() < kHeaderSize) {

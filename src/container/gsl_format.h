@@ -84,6 +84,9 @@ struct Directory {
 };
 
 Status ReadDirectory(io::FileReader& file, Directory* out);
+// A container that ReadDirectory accepts: what is asked of a library
+// before its lock file is made (fs::LibraryLock).
+Status CheckIsContainer(io::FileReader& file);
 
 // The header and first entry of a gob file (56 bytes), checked as above.
 Status ReadGobEntry(io::FileReader& file, GslHeader* header, GslDirEntry* entry);

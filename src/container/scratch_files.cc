@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "container/gsl_format.h"
 #include "platform/file_system.h"
 
 namespace kestav {
@@ -63,7 +64,7 @@ void SetLockWait(std::chrono::milliseconds wait) { g_wait_ms.store(wait.count())
 ScratchSession::ScratchSession(const std::string* library_to_change,
                                std::chrono::milliseconds wait) {
   if (library_to_change) {
-    status_ = library_lock_.Acquire(*library_to_change, wait);
+    status_ = library_lock_.Acquire(*library_to_change, wait, gsl::CheckIsContainer);
     if (!status_.ok()) return;
   }
   std::string dir;

@@ -48,8 +48,10 @@ void SetLockWait(std::chrono::milliseconds wait);
 // The scratch files for the length of one operation: waits for the scratch
 // lock of the temporary directory, then forms the five paths. An operation
 // that changes a library names it, and waits for that library's lock
-// first. Operations nested in another (a merge inserting gobs) find the
-// locks held by their thread and go on under the outermost one's.
+// first; a file that is missing or no container is refused there, before a
+// lock file is made beside it. Operations nested in another (a merge
+// inserting gobs) find the locks held by their thread and go on under the
+// outermost one's.
 class ScratchSession {
  public:
   ScratchSession() : ScratchSession(LockWait()) {}
@@ -58,6 +60,9 @@ class ScratchSession {
                           std::chrono::milliseconds wait = LockWait())
       : ScratchSession(&library_to_change, wait) {}
   const Status& status() const { return status_; }
+  // The library to change was refused (status() says why): nothing was
+  // locked or made.
+  bool library_refused() const { return library_lock_.refused(); }
 
  private:
   ScratchSession(const std::string* library_to_change, std::chrono::milliseconds wait);

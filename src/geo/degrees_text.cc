@@ -1,6 +1,7 @@
 #include "geo/degrees_text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "geo/coordinates.h"
 
@@ -23,6 +24,27 @@ double DecimalMinutes(double degrees) {
   auto t = static_cast<int32_t>(TruncLow32(y));
   double f = AsDouble(Ext{y} - static_cast<Ext>(t));
   return AsDouble(60.0L * Ext{f});
+}
+
+namespace {
+
+std::string Coordinate(char hemisphere, double degrees) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%d %7.4f", hemisphere, WholeDegrees(degrees),
+                DecimalMinutes(degrees));
+  return text;
+}
+
+}  // namespace
+
+std::string LatitudeText(double degrees) { return Coordinate(HemisphereNS(degrees), degrees); }
+
+std::string LongitudeText(double degrees) { return Coordinate(HemisphereEW(degrees), degrees); }
+
+std::string HeadingText(double degrees) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.1f", degrees);
+  return text;
 }
 
 }  // namespace kestav::geo

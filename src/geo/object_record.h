@@ -27,6 +27,10 @@
 namespace kestav::geo {
 
 inline constexpr size_t kRecordFixedSize = 38;
+// The most bytes that reading one record takes: a name of 65,535 bytes (its
+// length is read as 16 bits) and the fixed fields. A reader that starts a
+// record before the end of a file's bytes reads no further past it.
+inline constexpr size_t kLongestRecord = 0xFFFF + kRecordFixedSize;
 
 // The stored fields of one record.
 struct GobObjectRecord {

@@ -4,8 +4,10 @@
 #include "container/scratch_files.h"
 #include "ops/batch_one_pass.h"
 #include "ops/batch_reference.h"
+#include "ops/gob_list.h"
 #include "ops/input_kind.h"
 #include "platform/file_system.h"
+#include "platform/library_lock.h"
 
 namespace kestav {
 
@@ -31,7 +33,15 @@ BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string&
   BatchReport report;
   ScratchSession session(target);
   if (!session.status().ok()) {
-    report.status = session.status();  // nothing was done: no count to report
+    report.status = session.status();  // nothing was done
+    if (session.library_refused()) {
+      // A target that is missing or no library takes no gob, so the count
+      // is the source's, as whatever happens to each gob; a source that
+      // cannot be read is named first, as the batch would meet it first.
+      report.count = ReadEntryCount(source);
+      const Status source_read = CheckContainer(source);
+      if (!source_read.ok()) report.status = source_read;
+    }
     return report;
   }
   if (!RefuseSameFile(source, target, &report) && !fast(source, target, progress, &report)) {
@@ -72,14 +82,33 @@ Status SplitList(const std::string& list_file, const std::string& library) {
   return WithoutScratchName(s);
 }
 
+namespace {
+
+// The output is made only from a list that names a gob: so is its lock file.
+Status NamesAGob(const std::string& list_file) {
+  GobListReader list;
+  Status s = list.Open(list_file);
+  std::string name;
+  if (s.ok() && !list.Next(&name)) {
+    s = list.status().ok() ? Status(Fault::kNothingDone, list_file, 0, "the list names no gob")
+                           : list.status();
+  }
+  return s;
+}
+
+}  // namespace
+
 Status ExtractList(const std::string& list_file, const std::string& library,
                    const std::string& out_library) {
-  ScratchSession session(out_library);
+  // Writing the output would truncate the source.
+  if (fs::SameFile(library, out_library)) return Status(Fault::kSameFile, out_library);
+  Status s = NamesAGob(list_file);
+  fs::LibraryLock lock;
+  if (s.ok()) s = lock.AcquireForNew(out_library, LockWait());
+  if (!s.ok()) return s;
+  ScratchSession session;
   if (!session.status().ok()) return session.status();
-  Status s;
-  if (fs::SameFile(library, out_library)) {
-    s = Status(Fault::kSameFile, out_library);  // writing it would truncate the source
-  } else if (!one_pass::ExtractList(list_file, library, out_library, &s)) {
+  if (!one_pass::ExtractList(list_file, library, out_library, &s)) {
     s = reference::ExtractList(list_file, library, out_library);
   }
   DeleteScratchFiles();

@@ -1,5 +1,6 @@
 #include "ops/guarded_batch.h"
 
+#include "container/gsl_format.h"
 #include "container/scratch_files.h"
 #include "ops/input_kind.h"
 #include "platform/file_system.h"
@@ -20,11 +21,12 @@ using Batch = BatchReport (*)(const std::string&, const std::string&, const Batc
 BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
                        const BatchProgress& progress) {
   BatchReport report;
-  // The target is looked at under its lock: no other writer changes it
-  // between the checks and the batch.
+  // Both are looked at before the target is locked, so that a refused
+  // batch makes no lock file; the batch reads the target again under the
+  // lock.
+  report.status = CheckBatchLibraries(source, target);
   fs::LibraryLock lock;
-  report.status = lock.Acquire(target, LockWait());
-  if (report.status.ok()) report.status = CheckBatchLibraries(source, target);
+  if (report.status.ok()) report.status = lock.Acquire(target, LockWait(), gsl::CheckIsContainer);
   if (report.status.ok()) report = batch(source, target, progress);
   const bool changed = report.replaced + report.added + report.removed > 0;
   report.failed_whole = !report.status.ok() && !changed;

@@ -11,6 +11,7 @@
 #include "geo/gob_to_layout.h"
 #include "geo/layout_to_gob.h"
 #include "geo/meridian.h"
+#include "geo/object_record.h"
 #include "mission/meridian_mission.h"
 #include "mission/mission_writer.h"
 #include "mission/template_mission.h"
@@ -59,6 +60,14 @@ Status Chain(const std::vector<Origin>& origins,
 }
 
 const std::string& Gob0() { return ScratchPath(kScratchGob); }
+
+// The gob into scratch file 0 for the conversion to a layout, which reads
+// it exactly as the complete gob: a block that runs past the end of the
+// library gets the zeros a record begun inside the library can reach, never
+// the gigabytes a damaged entry may claim.
+Status ReadableGob(const std::string& gob_name, const std::string& library) {
+  return GetGobToRead(gob_name, library, Gob0(), geo::kLongestRecord);
+}
 const std::string& Layout1() { return ScratchPath(kScratchLayout); }
 
 std::vector<Origin> GobOf(const std::string& library, const std::string& gob_name) {
@@ -85,7 +94,7 @@ Status ExtractLayout(const std::string& gob_name, const std::string& library,
 Status ExtractLayoutUsing(const std::string& gob_name, const std::string& library,
                           const std::string& layout_file, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+               {[&] { return ReadableGob(gob_name, library); },
                 [&] { return steps.gob_to_layout(Gob0(), layout_file); }});
 }
 
@@ -98,7 +107,7 @@ Status ExtractMissionUsing(const std::string& gob_name, const std::string& libra
                            const std::string& mission_file, const std::string& title,
                            const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+               {[&] { return ReadableGob(gob_name, library); },
                 [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
                 [&] { return steps.layout_to_mission(Layout1(), mission_file, title); }});
 }
@@ -114,7 +123,7 @@ Status ExtractMissionHeadUsing(const std::string& gob_name, const std::string& l
                                const std::string& mission_file, const std::string& title_string,
                                const std::string& scenery_layer, const Conversions& steps) {
   return Chain(GobOf(library, gob_name),
-               {[&] { return GetGobToRead(gob_name, library, Gob0()); },
+               {[&] { return ReadableGob(gob_name, library); },
                 [&] { return steps.gob_to_layout(Gob0(), Layout1()); },
                 [&] {
                   return WriteTemplateMission(Layout1(), mission_file, title_string,

@@ -278,7 +278,7 @@ Status FileWriter::CopyFrom(FileReader& src, uint64_t offset, uint64_t len, Past
   }
   if (!s.ok()) return s;
   const uint64_t zeros = len - inside;
-  if (zeros == 0 || past_end == PastEnd::kLeaveOut) return status_;
+  if (zeros == 0) return status_;
   if (past_end == PastEnd::kWriteZeros || sink_) return WriteZeros(zeros);
   s = Flush();
   if (!s.ok()) return s;

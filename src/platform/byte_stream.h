@@ -83,7 +83,6 @@ class FileWriter {
     kWriteZeros,  // writes them
     kExtend,      // grows the file by that many zeros without writing them;
                   // only for the last bytes of a file
-    kLeaveOut,    // ends the file there: a reader reads them as zeros again
   };
   // Appends len bytes of src from offset; bytes past the end of src are 0.
   Status CopyFrom(FileReader& src, uint64_t offset, uint64_t len,

@@ -1,6 +1,8 @@
 #include "platform/fresh_output.h"
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 #include "platform/file_system.h"
 #include "platform/os.h"
@@ -26,7 +28,27 @@ int MoveIfAbsent(const std::string& temp, const std::string& path) {
   return os::Rename(temp, path);
 }
 
+// The temporary files of the process's fresh outputs, each with the file it
+// becomes.
+std::mutex g_targets_mutex;
+std::map<std::string, std::string> g_targets;
+
+void SetTarget(const std::string& temp, const std::string& target) {
+  std::lock_guard<std::mutex> guard(g_targets_mutex);
+  if (target.empty()) {
+    g_targets.erase(temp);
+  } else {
+    g_targets[temp] = target;
+  }
+}
+
 }  // namespace
+
+std::string FreshOutputTarget(const std::string& resolved_path) {
+  std::lock_guard<std::mutex> guard(g_targets_mutex);
+  const auto found = g_targets.find(resolved_path);
+  return found == g_targets.end() ? std::string() : found->second;
+}
 
 FreshOutput::~FreshOutput() { Abandon(); }
 
@@ -36,6 +58,8 @@ void FreshOutput::Abandon() {
 }
 
 void FreshOutput::Forget() {
+  if (!temp_resolved_.empty()) SetTarget(temp_resolved_, "");
+  temp_resolved_.clear();
   ForgetOwnFile(own_file_);
   own_file_ = -1;
   temp_.clear();
@@ -60,6 +84,8 @@ Status FreshOutput::Begin(const std::string& path) {
       os::Close(handle);
       temp_ = candidate;
       own_file_ = RememberOwnFile(temp_);  // removed if the program is interrupted
+      temp_resolved_ = os::ResolvePath(temp_);
+      SetTarget(temp_resolved_, resolved_);
       return Status::Ok();
     }
     if (err != EEXIST) return Status(Fault::kCannotCreate, path_, err);

@@ -33,9 +33,15 @@ class FreshOutput {
   std::string path_;      // as the caller named it, for messages
   std::string resolved_;  // where the file goes
   std::string temp_;
+  std::string temp_resolved_;  // temp_ with links resolved, for FreshOutputTarget
   int own_file_ = -1;  // own_files.h handle of temp_
 
   void Forget();
 };
+
+// The file that `resolved_path` becomes when it is the temporary file of
+// one of this process's fresh outputs (links resolved); else empty. What
+// is done to the temporary file is done for that file: its lock covers it.
+std::string FreshOutputTarget(const std::string& resolved_path);
 
 }  // namespace kestav::fs

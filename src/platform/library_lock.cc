@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/fresh_output.h"
 #include "platform/held_lock.h"
 #include "platform/os.h"
 #include "platform/scratch_area.h"
@@ -60,10 +61,28 @@ Status OpenLibraryLockFile(const std::string& library, const std::string& path,
 
 std::string LibraryLockPath(const std::string& library) {
   const std::string resolved = ResolvedLibrary(library);
+  const std::string becomes = FreshOutputTarget(resolved);
+  if (!becomes.empty()) return LibraryLockPath(becomes);
   return DirectoryOf(resolved) + os::kSeparator + "." + BaseName(resolved) + ".lock";
 }
 
-Status LibraryLock::Acquire(const std::string& library, std::chrono::milliseconds wait) {
+Status LibraryLock::Acquire(const std::string& library, std::chrono::milliseconds wait,
+                            const LibraryTest& test) {
+  refused_ = false;
+  if (held()) return Status::Ok();
+  if (!LibraryLockHeldByThisThread(library)) {
+    io::FileReader file;
+    Status looked = file.Open(library);
+    if (looked.ok() && test) looked = test(file);
+    if (!looked.ok()) {
+      refused_ = true;
+      return looked;
+    }
+  }
+  return AcquireForNew(library, wait);
+}
+
+Status LibraryLock::AcquireForNew(const std::string& library, std::chrono::milliseconds wait) {
   if (held()) return Status::Ok();
   const std::string path = LibraryLockPath(library);
   const std::string key = KeyOf(path);

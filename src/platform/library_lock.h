@@ -8,12 +8,20 @@
 //
 // The lock is a file lock on ".NAME.lock" beside the file that the library's
 // path resolves to (its name does not end in ".gsl", so nobody takes it for a
-// library). It is made with the library's permission bits, never deleted and
-// never opened through a link; one owned by another user is used all the
-// same, since the library's own permissions decide who may change it. As
-// with the scratch lock, a thread holds it on one handle per library and may
-// take it again inside (a merge inserting gobs), and the system drops the
-// lock of a process that dies (at once on POSIX, soon after on Windows).
+// library; on Windows it is hidden, as the dot hides it elsewhere). It is
+// made with the library's permission bits, never deleted and never opened
+// through a link; one owned by another user is used all the same, since the
+// library's own permissions decide who may change it. As with the scratch
+// lock, a thread holds it on one handle per library and may take it again
+// inside (a merge inserting gobs), and the system drops the lock of a
+// process that dies (at once on POSIX, soon after on Windows).
+//
+// Since a lock file stays, it is made only beside a library: the library is
+// opened for reading first, and a file that is missing, cannot be read or
+// is no library leaves its folder as it was. A library that a call creates
+// gets its lock file once its creation is certain; a file being written
+// under a name of its own before it takes its place (fresh_output.h) is
+// covered by the lock of the library it becomes.
 //
 // Order: a library lock is always taken before the scratch lock, never while
 // the thread holds the scratch lock. An operation locks only the library it
@@ -22,14 +30,21 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
+#include "platform/byte_stream.h"
 #include "platform/status.h"
 
 namespace kestav::fs {
 
-// The lock file of a library: ".NAME.lock" beside the resolved library.
+// The lock file of a library: ".NAME.lock" beside the resolved library (or
+// beside the library that a fresh output becomes).
 std::string LibraryLockPath(const std::string& library);
+
+// What a caller knows a library to be, asked of the file opened for
+// reading: a failure says why it is none.
+using LibraryTest = std::function<Status(io::FileReader& library)>;
 
 class LibraryLock {
  public:
@@ -38,15 +53,27 @@ class LibraryLock {
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
-  // Waits at most `wait` for the lock of `library`; then fails with
-  // kLibraryBusy naming the library. A library whose directory does not
-  // exist cannot be changed, and is not locked between processes.
-  Status Acquire(const std::string& library, std::chrono::milliseconds wait);
+  // Opens `library` for reading and asks `test` (when given) of it: a file
+  // that cannot be opened, or fails the test, is refused with that reason
+  // and no lock file is made. Then waits at most `wait` for the lock of
+  // `library`, and fails with kLibraryBusy naming the library. A thread
+  // that holds the lock already takes it again without a look.
+  Status Acquire(const std::string& library, std::chrono::milliseconds wait,
+                 const LibraryTest& test = {});
+  // The lock of a library that the call is about to create, once its
+  // creation is certain: the lock file is made though the library is not
+  // there yet. A library whose directory does not exist cannot be made,
+  // and is not locked between processes.
+  Status AcquireForNew(const std::string& library, std::chrono::milliseconds wait);
   void Release();
   bool held() const { return !key_.empty(); }
+  // The last Acquire failed because the library was refused, not because
+  // it could not be locked.
+  bool refused() const { return refused_; }
 
  private:
   std::string key_;
+  bool refused_ = false;
 };
 
 bool LibraryLockHeldByThisThread(const std::string& library);

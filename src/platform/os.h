@@ -108,9 +108,10 @@ void SyncDirectory(const std::string& dir);
 // ---- locks ----------------------------------------------------------------
 
 // Opens a lock file, never through a link. A new one is made with the
-// permission bits `create_mode` (POSIX; exactly those, whatever the umask).
-// One that the process may not write is opened for reading, which is
-// enough to lock it.
+// permission bits `create_mode` (POSIX; exactly those, whatever the umask);
+// on Windows it is given the hidden attribute, an existing one too. One
+// that the process may not write is opened for reading, which is enough to
+// lock it.
 int OpenLockFile(const std::string& path, uint32_t create_mode, Handle* out);
 // Takes an exclusive lock on the whole file without waiting: EWOULDBLOCK
 // when another process holds it. Closing the handle, or the end of the

@@ -51,16 +51,6 @@ class NoObserver : public FormObserver {
   bool Ask(const std::string&) override { return false; }
 };
 
-// Names as a user reads a folder: letter case aside, then byte by byte.
-bool ListedBefore(const std::string& a, const std::string& b) {
-  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  const bool less = std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
-  if (less || !EqualsIgnoringCase(a, b)) return less;
-  return a < b;
-}
-
 FormObserver& Or(FormObserver* observer) {
   static NoObserver none;
   return observer ? *observer : none;

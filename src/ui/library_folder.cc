@@ -1,5 +1,7 @@
 #include "ui/library_folder.h"
 
+#include <algorithm>
+
 #include "platform/os.h"
 
 namespace kestav::ui {
@@ -7,6 +9,9 @@ namespace kestav::ui {
 namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+unsigned char AsciiUpper(char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
 
 bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() &&
@@ -23,6 +28,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+bool ListedBefore(std::string_view a, std::string_view b) {
+  const auto upper = [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upper)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upper)) return false;
+  const auto bytes = [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), bytes);
 }
 
 std::vector<DirectoryEntry> FindEntries(const std::string& dir, std::string_view suffix) {

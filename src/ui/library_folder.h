@@ -24,6 +24,13 @@ std::vector<DirectoryEntry> FindEntries(const std::string& dir, std::string_view
 // ASCII letters compared without regard to case, as Windows file names are.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// The order of the window's list: by name, ASCII letters compared as
+// capitals (the order in which Windows returns the names of an NTFS
+// folder), names that differ only in case by their bytes. It is also the
+// order in which selected libraries are added, so the winner of a gob that
+// two hold never depends on the file system.
+bool ListedBefore(std::string_view a, std::string_view b);
+
 // The name of the file in `dir` that a case-insensitive file system would
 // open for `name`: `name` itself when it exists, else the first entry whose
 // name differs from it only in letter case and that is not a directory,

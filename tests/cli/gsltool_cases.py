@@ -4,7 +4,10 @@ every file of a small scenery folder.
 
 Each case starts from the same folder (FIXTURE). A file that a case does not
 name in `changed` must keep its bytes; `changed` gives a file's new bytes,
-None for a file that must not exist, or a test of its bytes.
+None for a file that must not exist, or a test of its bytes. A lock file
+(.NAME.lock) may appear only beside a library, and after a failure only
+beside one the case names in `locked`: a command refused for its arguments
+leaves the folder exactly as it was.
 """
 
 import os
@@ -62,9 +65,10 @@ class Case:
     compiled pattern; out: standard output (None: not looked at)."""
 
     def __init__(self, label, args, code=0, err=(), out="", changed=None, stdout_to=None,
-                 setup=None, posix_only=False, env=None):
+                 setup=None, posix_only=False, env=None, locked=()):
         self.label, self.args, self.code = label, list(args), code
         self.err, self.out, self.changed = list(err), out, changed or {}
+        self.locked = set(locked)  # libraries a failed command locked before it failed
         self.stdout_to, self.setup = stdout_to, setup
         self.env = env or {}  # variables set for this command
         # A reason only POSIX gives (Windows has no ENAMETOOLONG for a name,
@@ -159,7 +163,7 @@ CASES = [
     Case("the report of a merge to a full disk", ["merge", "mygobs.gsl", "velk.gsl"], 1,
          ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full",
          changed={"velk.gsl": names(b"00000a.gob", b"00000b.gob", b"00000c.gob", b"00000d.gob",
-                                    b"00000e.gob")}),
+                                    b"00000e.gob")}, locked=["velk.gsl"]),
     Case("help to a full disk", ["--help"], 1,
          ["gsltool: write error: No space left on device"], out=None, stdout_to="/dev/full",
          posix_only=True),
@@ -287,12 +291,12 @@ CASES = [
           "of 10; skipped"]),
     # Messages that point at the fix.
     Case("a trailing blank in a name", ["remove", "00000a.gob ", "velk.gsl"], 1,
-         ["gsltool: remove: velk.gsl: gob '00000a.gob ' not in velk.gsl"]),
+         ["gsltool: remove: velk.gsl: gob '00000a.gob ' not in velk.gsl"], locked=["velk.gsl"]),
     Case("a name that would drive the terminal", ["get", "\x1b[2J", "velk.gsl", "new.gob"], 1,
          ["gsltool: get: velk.gsl: gob '\\x1b[2J' not in velk.gsl"]),
     Case("a TEMP folder that is missing", ["insert-layout", "-q", "velk.gsl", "airfield.lay"], 1,
          ["gsltool: insert-layout: TEMP folder no-such-tmp: cannot create: No such file or "
-          "directory"], env={"TEMP": "no-such-tmp"}),
+          "directory"], env={"TEMP": "no-such-tmp"}, locked=["velk.gsl"]),
     Case("insert-layout, swapped", ["insert-layout", "airfield.lay", "velk.gsl"], 1,
          ["gsltool: insert-layout: airfield.lay is a layout, not a library: did you mean "
           "`gsltool insert-layout velk.gsl airfield.lay`?"]),
@@ -310,4 +314,37 @@ CASES = [
     Case("add to a library that is not there", ["add", "a.gob", "new.gsl"], 1,
          ["gsltool: add: new.gsl: cannot open: No such file or directory; start a library with "
           "`gsltool new new.gsl`"]),
+    # A verb refused for its arguments leaves the folder as it was: no lock
+    # file beside a file that is not a library, nor beside one not there.
+    Case("split-list, swapped", ["split-list", "velk.gsl", "pick.txt"], 1,
+         ["gsltool: split-list: velk.gsl is a library of 2 gobs, not a gob list: did you mean "
+          "`gsltool split-list pick.txt velk.gsl`?"]),
+    Case("remove from a library that is not there", ["remove", "00000a.gob", "nothere.gsl"], 1,
+         ["gsltool: remove: nothere.gsl: cannot open: No such file or directory"]),
+    Case("merge into a gob list", ["merge", "mygobs.gsl", "pick.txt"], 1,
+         [re.compile(r"gsltool: merge: pick.txt: not a library: ")]),
+    Case("merge --layers into a text file", ["merge", "--layers", "mygobs.gsl", "text.gsl"], 1,
+         [re.compile(r"gsltool: merge: text.gsl: not a library: ")]),
+    Case("split from a library that is not there", ["split", "mygobs.gsl", "nothere.gsl"], 1,
+         ["gsltool: split: nothere.gsl: cannot open: No such file or directory"]),
+    Case("insert-layout of text into text", ["insert-layout", "pick.txt", "airfield.lay"], 1,
+         [re.compile(r"gsltool: insert-layout: pick.txt: not a library: ")]),
+    Case("lays2gob of a library", ["lays2gob", "velk.gsl", "airfield.lay", "new.gob"], 1,
+         ["gsltool: lays2gob: velk.gsl: a container, not a layout"]),
+    Case("lay2mis over a library", ["lay2mis", "airfield.lay", "velk.gsl", "T"], 1,
+         [f"gsltool: lay2mis: velk.gsl: {EXISTS}"]),
+    Case("extract-mission of a gob not there",
+         ["extract-mission", "1e0999.gob", "velk.gsl", "new.mis", "T"], 1,
+         ["gsltool: extract-mission: velk.gsl: gob 1e0999.gob not in velk.gsl"]),
+    Case("extract-mission-head of a text file",
+         ["extract-mission-head", "00000a.gob", "text.gsl", "new.mis", "T"], 1,
+         [re.compile(r"gsltool: extract-mission-head: text.gsl: not a library: ")]),
+    Case("layers of a gob list", ["layers", "pick.txt"], 1,
+         [re.compile(r"gsltool: layers: pick.txt: not a library: ")]),
+    Case("layers --base for a gob list", ["layers", "--base", "mygobs.gsl", "pick.txt"], 1,
+         [re.compile(r"gsltool: layers: pick.txt: not a library: ")]),
+    Case("plot of a gob list", ["plot", "pick.txt", "-o", "new.svg"], 1,
+         [re.compile(r"gsltool: plot: pick.txt: not a library: ")]),
+    Case("diff with a library that is not there", ["diff", "velk.gsl", "nothere.gsl"], 1,
+         ["gsltool: diff: nothere.gsl: cannot open: No such file or directory"]),
 ]

@@ -478,23 +478,34 @@ class CommandTableTest(GsltoolTest):
             os.mkdir(self.path(name))
 
     def snapshot(self):
-        """Every file of the folder (not the scratch directory, not a
-        library's lock file) and its bytes."""
-        files = {}
+        """Every file of the folder (not the scratch directory) and its
+        bytes, and apart the names of the libraries' lock files."""
+        files, locks = {}, set()
         for root, dirs, names in os.walk(self.dir):
             dirs[:] = [d for d in dirs if d != "tmp"]
             for name in names:
+                path = os.path.relpath(os.path.join(root, name), self.dir)
                 if name.startswith(".") and name.endswith(".lock"):
+                    locks.add(path)
                     continue
-                path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, self.dir)] = f.read()
-        return files
+                with open(os.path.join(self.dir, path), "rb") as f:
+                    files[path] = f.read()
+        return files, locks
+
+    def check_lock_files(self, case, before, after, files):
+        """A lock file is made only beside a library, and by a failed
+        command only where the case says it locked that library."""
+        for lock in sorted(after - before):
+            library = os.path.join(os.path.dirname(lock), os.path.basename(lock)[1:-len(".lock")])
+            self.assertTrue(library in files, f"{lock}: beside no file")
+            self.assertTrue(files[library].startswith(b"BSGIAB3\0"), f"{lock}: beside no library")
+            if case.code != 0:
+                self.assertIn(library, case.locked, f"{lock}: left by a failed command")
 
     def run_case(self, case):
         if case.setup:
             case.setup(self.path)
-        before = self.snapshot()
+        before, locks_before = self.snapshot()
         if case.stdout_to:
             with open(case.stdout_to, "w") as sink:
                 r = subprocess.run([GSLTOOL, *case.args], cwd=self.dir, env=self.env, text=True,
@@ -515,7 +526,8 @@ class CommandTableTest(GsltoolTest):
         elif case.out is not None:
             self.assertRegex(r.stdout, case.out)
 
-        after = self.snapshot()
+        after, locks_after = self.snapshot()
+        self.check_lock_files(case, locks_before, locks_after, after)
         for name in sorted(set(before) | set(after) | set(case.changed)):
             expected = case.changed.get(name, before.get(name))
             if expected is None:

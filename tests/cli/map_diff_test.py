@@ -26,6 +26,51 @@ SVG = "{http://www.w3.org/2000/svg}"
 BAND_METRES = 16384 * 111130.55555555556 / 111130.5528
 
 
+# The most a character of a name takes, in ems, in the sans-serif faces a
+# viewer is likely to draw it with (DejaVu Sans, Verdana, Arial, Liberation
+# Sans): the room the map reckons a label needs, and the test with it.
+NARROW, WIDE = set("fijlrtI!|.,:;' "), set("mwMW")
+
+
+def char_width(c):
+    if ord(c) > 127:
+        return 1.1
+    if c in NARROW:
+        return 0.55
+    if c in WIDE:
+        return 1.0
+    if c.isupper():
+        return 0.8
+    if c.islower() or c.isdigit() or c in "_-":
+        return 0.65
+    return 1.1
+
+
+def text_box(x, baseline, text, size):
+    """Where a label's letters may reach: from its baseline 0.95 of the size
+    up (accents over capitals) and 0.25 down (descenders)."""
+    return (x, baseline - 0.95 * size, x + size * sum(char_width(c) for c in text),
+            baseline + 0.25 * size)
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def polygon_meets_box(points, box):
+    """Whether a convex polygon and a box share a point (separating axes)."""
+    corners = [(box[0], box[1]), (box[2], box[1]), (box[2], box[3]), (box[0], box[3])]
+    axes = [(1, 0), (0, 1)]
+    for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+        axes.append((y1 - y2, x2 - x1))
+    for ax, ay in axes:
+        a = [ax * x + ay * y for x, y in points]
+        b = [ax * x + ay * y for x, y in corners]
+        if max(a) <= min(b) or max(b) <= min(a):
+            return False
+    return True
+
+
 def encoded_record(name, lat, lon, heading):
     """An object record at a position, in the stored fixed-point forms."""
     metres = lat * 3600 * 30.869598
@@ -86,16 +131,54 @@ class MapTest(GsltoolTest):
 
     @staticmethod
     def labels(root, css_class="name"):
-        """(text, box) of the names drawn, the box as wide as gsltool
-        reckons a sans-serif face (0.62 of the size a character)."""
+        """(text, box) of the names drawn: the room their letters may take."""
         found = []
         for t in root.iter(SVG + "text"):
             if t.get("class") == css_class:
                 size = float(t.get("font-size", 10))
-                x, y = float(t.get("x")), float(t.get("y"))
-                found.append((t.text, (x, y - 0.85 * size, x + 0.62 * size * len(t.text),
-                                       y + 0.15 * size)))
+                found.append((t.text, text_box(float(t.get("x")), float(t.get("y")), t.text, size)))
         return found
+
+    @staticmethod
+    def arrows(root):
+        """The shapes each mark draws, as convex polygons in the map's pixels:
+        the arrow's line (its width included) and its head."""
+        mark = root.find(f".//{SVG}g[@id='o']")
+        size = float(mark.find(SVG + "circle").get("r")) / 3
+        shapes = []
+        for x, y, heading in MapTest.marks(root):
+            turn = math.radians(heading)
+            place = lambda px, py: (x + px * math.cos(turn) - py * math.sin(turn),
+                                    y + px * math.sin(turn) + py * math.cos(turn))
+            w = 0.75 * size
+            shapes.append([place(-w, 0), place(w, 0), place(w, -11 * size), place(-w, -11 * size)])
+            shapes.append([place(0, -15 * size), place(3.5 * size, -9 * size),
+                           place(-3.5 * size, -9 * size)])
+        return shapes
+
+    def check_labels_clear(self, root):
+        """Every name lies inside the map's frame and crosses no mark, arrow
+        or other name; an object whose name is not drawn keeps it on hover."""
+        [area] = [r for r in root.iter(SVG + "rect") if r.get("class") == "map"]
+        x, y = float(area.get("x")), float(area.get("y"))
+        frame = (x, y, x + float(area.get("width")), y + float(area.get("height")))
+        labels = self.labels(root) + self.labels(root, "gobname")
+        r = self.dot_radius(root)
+        dots = [(mx - r, my - r, mx + r, my + r) for mx, my, _ in self.marks(root)]
+        arrows = self.arrows(root)
+        for i, (text, box) in enumerate(labels):
+            self.assertTrue(frame[0] <= box[0] and box[2] <= frame[2] and
+                            frame[1] <= box[1] and box[3] <= frame[3], (text, box, frame))
+            for other_text, other in labels[i + 1:]:
+                self.assertFalse(overlap(box, other), (text, other_text))
+            for dot in dots:
+                self.assertFalse(overlap(box, dot), (text, dot))
+            for shape in arrows:
+                self.assertFalse(polygon_meets_box(shape, box), (text, shape))
+        drawn = {text for text, _ in labels}
+        titles = [u.find(SVG + "title") for u in root.iter(SVG + "use") if u.get("href") == "#o"]
+        self.assertTrue(all(t is not None and t.text for t in titles))
+        return [t.text.split(": ")[0] for t in titles if t.text.split(": ")[0] not in drawn]
 
     @staticmethod
     def dot_radius(root):
@@ -199,6 +282,7 @@ class PlotTest(MapTest):
             with self.subTest(args=args):
                 root = self.plot("-f", *args)
                 uses = self.check_nothing_overlaps(root)
+                self.check_labels_clear(root)
                 names = {t for t, _ in self.labels(root)}
                 titles = {u.find(SVG + "title").text.split(":")[0] for u in uses}
                 self.assertLessEqual(names, titles)
@@ -206,6 +290,26 @@ class PlotTest(MapTest):
         root = self.plot("-f", "airfield35.gob")
         x, y, width, height = self.frames(root)["1e0630.gob"]
         self.assertGreater(max(width, height), 850)
+
+    def test_labels_fit_inside_the_frame_and_cross_no_arrow(self):
+        # A crowd on a grid 60 m apart, every heading, wide and long names,
+        # some on the map's edges: names where they fit, the rest on hover.
+        names = ["HANGAR_A_%d" % i for i in range(8)] + ["WWWWWW", "mmmm", "lighthouse",
+                 "\u00c9COLE", "%%%%", "i", "tower", "Radar_Mast_2"]
+        objects = [(names[i % len(names)] + ("" if i < len(names) else str(i)),
+                    60.0 * (i % 7), 60.0 * (i // 7), 45.0 * (i % 8)) for i in range(35)]
+        objects += [("FAR_EAST_HANGAR", 1200.0, 120.0, 90.0), ("FAR_WEST_HANGAR", -800.0, 60.0, 270.0),
+                    ("NORTHERN_LIGHT", 180.0, 900.0, 0.0), ("SOUTHERN_LIGHT", 180.0, -700.0, 180.0)]
+        self.write("crowd.lay", "V1.0,N35 30.0000,E139 15.0000\r\n" + "".join(
+            f"{n},{e},{north},{h}\r\n" for n, e, north, h in objects))
+        self.ok("-q", "lay2gob", "crowd.lay", "crowd.gob")
+        root = self.plot("crowd.gob")
+        unplaced = self.check_labels_clear(root)
+        drawn = {text for text, _ in self.labels(root)}
+        self.assertTrue(unplaced and drawn, (unplaced, drawn))
+        self.assertIn("FAR_EAST_HANGAR", drawn)  # room on its left, inside the frame
+        for args in (["--cells", "crowd.gob"], [self.scenery()[0]]):
+            self.check_labels_clear(self.plot("-f", *args))
 
     def test_a_placeholder_is_left_out_and_counted(self):
         lib, _ = self.scenery()

@@ -1,12 +1,15 @@
 // Writers of one library, each with a scratch directory of its own: the
 // scratch lock does not keep them apart, the library's lock must. Every add
-// that reported success must be in the library at the end.
+// that reported success must be in the library at the end. And a lock file
+// stays only beside a library: a refused call leaves its folder as it was.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +146,132 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.through == Through::kExports ? "Exports" : "Gsltool") +
              (info.param.via_link ? "SomeThroughALink" : "");
     });
+
+// Every file of a folder, the scratch directory left out, lock files
+// included, with its bytes.
+std::map<std::string, Bytes> Folder(const std::string& dir, const std::string& scratch) {
+  std::map<std::string, Bytes> files;
+  for (auto it = stdfs::recursive_directory_iterator(dir); it != stdfs::end(it); ++it) {
+    if (it->path() == stdfs::path(scratch)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) {
+      files[stdfs::relative(it->path(), dir).string()] = ReadBytes(it->path().string());
+    }
+  }
+  return files;
+}
+
+struct RefusedCall {
+  const char* what;
+  int (*call)(const std::string& dir);
+  int result;
+};
+
+void PrintTo(const RefusedCall& c, std::ostream* out) { *out << c.what; }
+
+std::string In(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+// A call refused, or failed on a library that is not there or is none,
+// leaves its folder as it was: no lock file beside anything but a library.
+class RefusedCallTest : public TempDirTest, public ::testing::WithParamInterface<RefusedCall> {};
+
+TEST_P(RefusedCallTest, LeavesTheFolderAsItWas) {
+  WriteBytes(Path("lib.gsl"), NamedLibrary({"000010.gob", "000020.gob"}));
+  WriteBytes(Path("a.gob"), RawGob("000030.gob", Pattern(40, 3)));
+  WriteText(Path("a.lay"), "V1.0,N35 30.0000,E139 15.0000\nmast,10.0,20.0,-45.0\n");
+  WriteText(Path("list.txt"), "000010.gob\n");
+  WriteText(Path("none.txt"), "hello\n");
+  const auto before = Folder(dir(), scratch_dir());
+  EXPECT_EQ(GetParam().call(dir()), GetParam().result);
+  EXPECT_EQ(Folder(dir(), scratch_dir()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RefusedCallTest,
+    ::testing::Values(
+        RefusedCall{"AddGob into a missing library",
+                    [](const std::string& d) {
+                      return GSL_AddGob(In(d, "a.gob").c_str(), In(d, "none.gsl").c_str());
+                    },
+                    0},
+        RefusedCall{"RemGob from a missing library",
+                    [](const std::string& d) {
+                      return GSL_RemGob("000010.gob", In(d, "none.gsl").c_str());
+                    },
+                    0},
+        RefusedCall{"AddGob into a layout",
+                    [](const std::string& d) {
+                      return GSL_AddGob(In(d, "a.gob").c_str(), In(d, "a.lay").c_str());
+                    },
+                    0},
+        RefusedCall{"RemGob from a gob list",
+                    [](const std::string& d) {
+                      return GSL_RemGob("000010.gob", In(d, "list.txt").c_str());
+                    },
+                    0},
+        RefusedCall{"Insert_Layout, swapped",
+                    [](const std::string& d) {
+                      return GSL_Insert_Layout(In(d, "a.lay").c_str(), In(d, "lib.gsl").c_str());
+                    },
+                    0},
+        RefusedCall{"Insert_Layout into a missing library",
+                    [](const std::string& d) {
+                      return GSL_Insert_Layout(In(d, "none.gsl").c_str(), In(d, "a.lay").c_str());
+                    },
+                    0},
+        RefusedCall{"Merge into a missing library: the source's count all the same",
+                    [](const std::string& d) {
+                      return GSL_Merge(In(d, "lib.gsl").c_str(), In(d, "none.gsl").c_str());
+                    },
+                    2},
+        RefusedCall{"Split from a gob list",
+                    [](const std::string& d) {
+                      return GSL_Split(In(d, "lib.gsl").c_str(), In(d, "list.txt").c_str());
+                    },
+                    2},
+        RefusedCall{"Split_List, swapped",
+                    [](const std::string& d) {
+                      return GSL_Split_List(In(d, "lib.gsl").c_str(), In(d, "list.txt").c_str());
+                    },
+                    0},
+        RefusedCall{"Extract_List of a list that names no gob",
+                    [](const std::string& d) {
+                      return GSL_Extract_List(In(d, "none.txt").c_str(), In(d, "lib.gsl").c_str(),
+                                              In(d, "out.gsl").c_str());
+                    },
+                    0},
+        RefusedCall{"Extract_List of a missing list",
+                    [](const std::string& d) {
+                      return GSL_Extract_List(In(d, "no.txt").c_str(), In(d, "lib.gsl").c_str(),
+                                              In(d, "out.gsl").c_str());
+                    },
+                    0}),
+    [](const ::testing::TestParamInfo<RefusedCall>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c && *c != ':'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
+      return name;
+    });
+
+// A library that a call makes gets its lock file beside it, and nothing
+// else is left.
+using NewLibraryLockTest = TempDirTest;
+
+TEST_F(NewLibraryLockTest, ALibraryMadeFromAListIsLockedByItsName) {
+  WriteBytes(Path("lib.gsl"), NamedLibrary({"000010.gob", "000020.gob"}));
+  WriteText(Path("list.txt"), "000020.gob\n000010.gob\n");
+  auto before = Folder(dir(), scratch_dir());
+  ASSERT_EQ(GSL_Extract_List(Path("list.txt").c_str(), Path("lib.gsl").c_str(),
+                             Path("out.gsl").c_str()), 1);
+  auto after = Folder(dir(), scratch_dir());
+  ASSERT_TRUE(after.count("out.gsl"));
+  after.erase("out.gsl");
+  EXPECT_EQ(after.erase(".out.gsl.lock"), 1u);
+  EXPECT_EQ(after, before);
+}
 
 }  // namespace
 }  // namespace kestav::testing

@@ -2,6 +2,9 @@
 // most), as show, plot and diff read them (every record), and the layout
 // written from them. Properties:
 //   - both readers take the same objects, as far as the first goes;
+//   - the bytes taken as a library, its first gob reads the same whether
+//     its block past the end of the bytes is written whole, in zeros, or
+//     as the pipelines write it;
 //   - the layout, read back, has the objects' names again wherever no name
 //     holds a character that separates fields or lines.
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include "container/gsl_format.h"
 #include "fuzz_objects.h"
+#include "fuzz_short_gob.h"
 #include "fuzz_support.h"
 #include "geo/gob_objects.h"
 #include "geo/gob_to_layout.h"
@@ -35,6 +39,13 @@ void CompareReaders(io::FileReader& file, const std::vector<geo::LayoutObject>& 
   Expect(objects.size() == std::min(all.size(), geo::kMaxLayoutObjects),
          "the readers take different numbers of objects");
   Expect(SameObjects(objects, all, objects.size()), "the readers take different objects");
+}
+
+// The input as a library: its first gob, whatever the bytes hold.
+void CompareShortGob(io::FileReader& file) {
+  gsl::Directory dir;
+  if (!gsl::ReadDirectory(file, &dir).ok() || dir.entries.empty()) return;
+  ExpectShortGobReadsAsWhole(file, dir.entries[0]);
 }
 
 void RoundTrip(std::vector<geo::LayoutObject> objects) {
@@ -82,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Expect(ReadGobObjects(file, &objects).ok(), "bytes in memory fail to read");
   fuzz::Expect(objects.size() <= geo::kMaxLayoutObjects, "more objects than a layout holds");
   fuzz::CompareReaders(file, objects);
+  fuzz::CompareShortGob(file);
   if (!objects.empty()) fuzz::RoundTrip(std::move(objects));
   return 0;
 }

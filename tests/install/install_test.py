@@ -45,6 +45,39 @@ def verb_options(verb):
     return names
 
 
+def anchors(markdown):
+    """The anchors a Markdown viewer gives the headings of a text."""
+    found = set()
+    for line in markdown.splitlines():
+        m = re.match(r"#+ (.*)", line)
+        if m:
+            slug = re.sub(r"[^\w\- ]", "", m.group(1).strip().lower()).replace(" ", "-")
+            found.add(slug)
+    return found
+
+
+def broken_links(folder, names):
+    """The relative links of the Markdown files `names` in `folder` that lead
+    to no file there, or to no heading of it."""
+    broken = []
+    for name in names:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            text = f.read()
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue  # a web address
+            path, _, anchor = target.partition("#")
+            linked = os.path.normpath(os.path.join(folder, os.path.dirname(name), path)) if path \
+                else os.path.join(folder, name)
+            if not os.path.exists(linked):
+                broken.append(f"{name}: {target}")
+            elif anchor and linked.endswith(".md"):
+                with open(linked, encoding="utf-8") as f:
+                    if anchor not in anchors(f.read()):
+                        broken.append(f"{name}: {target}")
+    return broken
+
+
 class StagedInstall(unittest.TestCase):
     """`cmake --install` into a fresh prefix, once for the class."""
 
@@ -102,6 +135,11 @@ class InstallTest(StagedInstall):
         self.assertIn("Library soname: [libkestav.so.0]", soname)
         with open(self.at(lib, "pkgconfig", "kestav.pc")) as f:
             self.assertIn(f"prefix={self.prefix}\n", f.read())
+
+    def test_links_of_the_installed_guides_lead_somewhere(self):
+        docs = self.at("share/doc/kestav")
+        guides = sorted(n for n in os.listdir(docs) if n.endswith(".md"))
+        self.assertEqual(broken_links(docs, guides), [])
 
     def test_c_program_built_with_pkg_config(self):
         env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.libdir, "pkgconfig"))
@@ -258,6 +296,26 @@ class DocsTest(unittest.TestCase):
     def source(self, path):
         with open(os.path.join(ARGS.source, path), encoding="utf-8") as f:
             return f.read()
+
+    def test_links_in_the_readme_and_the_guides_lead_somewhere(self):
+        docs = [os.path.join("docs", n) for n in os.listdir(os.path.join(ARGS.source, "docs"))
+                if n.endswith(".md")]
+        self.assertEqual(broken_links(ARGS.source, ["README.md", *sorted(docs)]), [])
+
+    def test_make_release_makes_a_snapshot_without_a_tag(self):
+        if not os.path.isdir(os.path.join(ARGS.source, ".git")):
+            self.skipTest("not a git checkout")
+        tool = os.path.join(ARGS.source, "tools/make-release")
+        version = run([tool, "--version"]).strip()
+        self.assertRegex(version, r"^\d+\.\d+\.\d+~snapshot\.\d+\.g[0-9a-f]{7}$")
+        release = version.split("~")[0]
+        self.assertEqual(release, ARGS.version)
+        # Debian sorts the snapshot before the release of its version.
+        run(["dpkg", "--compare-versions", f"{version}-1", "lt", f"{release}-1"])
+        r = subprocess.run([tool, "--version", "v99.0.0"], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stderr), (1, "make-release: v99.0.0: no such tag "
+                                                       "(without a tag, tools/make-release makes "
+                                                       "a snapshot of HEAD)\n"))
 
     def test_man_pages_render_without_warnings(self):
         for page in ["gsltool.1", "kestav.1"]:

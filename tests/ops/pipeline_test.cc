@@ -143,7 +143,8 @@ TEST_F(PipelineTest, MergesCarryEveryObjectOfBothInputs) {
 
 // An entry whose block reaches far past the end of the library, as a
 // damaged directory gives: extraction completes the gob file with zeros by
-// growing it, the pipelines read the records without writing that tail, and
+// growing it, the pipelines read the records without writing that tail (a
+// record's length of zeros at most), and
 // a length that no gob file can hold is refused, naming library, gob and
 // field.
 TEST_F(PipelineTest, DamagedEntriesAreAnsweredFromWhatTheLibraryHolds) {

@@ -23,6 +23,7 @@
 #include "ops/repack.h"
 #include "platform/os.h"
 #include "platform/scratch_area.h"
+#include "ui/library_folder.h"
 #include "scenery.h"
 #include "support/test_support.h"
 
@@ -107,6 +108,32 @@ class FormModelTest : public TempDirTest {
     return selected;
   }
 };
+
+// By name, letters as capitals, as an NTFS folder returns them on Windows,
+// wherever the files were made: the order decides which of two selected
+// libraries wins a gob both hold.
+TEST_F(FormModelTest, TheListIsSortedByName) {
+  const std::vector<std::string> sorted = {"1.gsl",       "airfield.gsl", "B.gsl",  "Harbour.gsl",
+                                           "harbour2.gsl", "second.gsl",  "Zulu.gsl", "_x.gsl"};
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) Write(*it, {"a00001.gob"});
+  FormModel model(ProgramDir());
+  model.Refresh();
+  EXPECT_EQ(model.Items(), sorted);
+}
+
+TEST(ListedBeforeTest, OrdersByCapitalsThenBytes) {
+  struct Case {
+    const char *a, *b;
+    bool before;
+  } cases[] = {
+      {"a.gsl", "B.gsl", true},    {"B.gsl", "a.gsl", false},  // case-insensitively
+      {"Z.gsl", "_.gsl", true},                                // '_' sorts after the capitals
+      {"A.gsl", "a.gsl", true},    {"a.gsl", "A.gsl", false},  // a tie: by the bytes
+      {"a.gsl", "a.gsl", false},   {"ab.gsl", "AB.gsl.", true},
+      {"x.gsl", "\xc3\xa9.gsl", true},                         // bytes of 0x80 and more last
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::ListedBefore(c.a, c.b), c.before) << c.a << " " << c.b;
+}
 
 TEST_F(FormModelTest, RefreshListsTheCustomLibraries) {
   Write("harbour.gsl", {"c00001.gob"});
@@ -206,6 +233,7 @@ TEST_F(FormModelTest, AddAndRemoveRunOverTheSelection) {
 // and takes no second run.
 TEST_F(FormModelTest, AViewSeesTheRunStepByStep) {
   for (const char* name : {"A.gsl", "B.gsl", "C.gsl"}) Write(name, {"a00001.gob"});
+  Write("velk.gsl", {});  // locked for each library
   FormModel model(ProgramDir());
   model.Refresh();
   RecordingView view(model);
@@ -271,6 +299,7 @@ TEST_F(FormModelTest, LibrariesNotProcessedAreNamedWithTheReason) {
   EXPECT_EQ(view.report.text, "2 gob files processed\n\n0 gob areas inserted\n\nNot processed:\n" +
                                   names + ": velk.gsl: cannot open: No such file or directory");
 
+  Write("velk.gsl", {});  // locked for each library
   model.SetBatchOperations(
       [&](const std::string& source, const std::string&, const BatchProgress&) -> BatchReport {
         if (source == Path(model.Items()[0])) throw std::runtime_error("out of luck");

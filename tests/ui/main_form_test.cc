@@ -178,8 +178,9 @@ void MainFormTest::cleanup() {
 }
 
 void MainFormTest::refreshListsTheCustomLibraries() {
-  Write("A.gsl", {"a00001.gob"});
+  Write("second.gsl", {"c00001.gob"});
   Write("b.GSL", {"b00001.gob"});
+  Write("A.gsl", {"a00001.gob"});
   Write("VELK.GSL", {"0a0001.gob"});  // the default library, in capitals
   std::filesystem::create_directory(Path("x.gsl"));
   std::filesystem::create_directory_symlink(Path("x.gsl"), Path("link.gsl"));
@@ -187,31 +188,22 @@ void MainFormTest::refreshListsTheCustomLibraries() {
   kestav::testing::WriteText(Path("c.gsl.bak"), "not a library");
   kestav::testing::WriteText(Path("gsl"), "not a library");
 
-  // The order is the directory's own, as the file system hands it out.
-  auto expected = [this] {
-    QStringList names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-      std::string name = e.path().filename().string();
-      if (name == "A.gsl" || name == "b.GSL" || name == "e.gsl") names << QString::fromStdString(name);
-    }
-    return names;
-  };
-
+  // By name, whatever order the file system keeps: letters as capitals.
   TForm1 form(dir_);  // filled before it is ever shown
-  QCOMPARE(ItemTexts(form), expected());
-  QCOMPARE(form.ListBox1->count(), 2);
+  QCOMPARE(ItemTexts(form), (QStringList{"A.gsl", "b.GSL", "second.gsl"}));
 
   // "Refresh List" reads the directory again; without the default library
   // the custom ones are still listed.
   std::filesystem::remove(Path("VELK.GSL"));
   std::filesystem::remove(Path("A.gsl"));
   Write("e.gsl", {"e00001.gob"});
+  Write("_x.gsl", {"f00001.gob"});
+  Write("Airfield.gsl", {"f00002.gob"});
   form.ListBox1->item(0)->setSelected(true);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QTest::mouseClick(form.Button1, Qt::LeftButton);
-  QCOMPARE(ItemTexts(form), expected());
-  QCOMPARE(form.ListBox1->count(), 2);
+  QCOMPARE(ItemTexts(form), (QStringList{"Airfield.gsl", "b.GSL", "e.gsl", "second.gsl", "_x.gsl"}));
 }
 
 void MainFormTest::addAndRemoveRunOverTheSelection_data() {
@@ -525,6 +517,7 @@ void MainFormTest::fileNamesThatAreNotUtf8() {
 // user input), the buttons are off, and the window cannot be closed under
 // the batch.
 void MainFormTest::windowRepaintsAndStaysOpenDuringARun() {
+  Write("velk.gsl", {});  // locked for each library
   Write("A.gsl", {"a00001.gob"});
   Write("B.gsl", {"b00001.gob"});
   Write("C.gsl", {"c00001.gob"});

@@ -1,6 +1,6 @@
 // The Windows half of the platform layer: the temporary directory, the
-// read-only attribute, the scratch lock, long paths, both separators, and a
-// library another program holds open.
+// read-only attribute, the scratch lock, hidden lock files, long paths, both
+// separators, and a library another program holds open.
 #include <windows.h>
 
 #include <chrono>
@@ -123,6 +123,20 @@ TEST_F(WindowsPlatformTest, ALibraryAnotherProgramHoldsOpenStaysWhole) {
     EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
   }
   EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
+}
+
+// A library's lock file is hidden, as the leading dot hides it elsewhere;
+// one made before lock files were hidden is hidden when next opened.
+TEST_F(WindowsPlatformTest, ALibrarysLockFileIsHidden) {
+  WriteBytes(Path("old.gsl"), library_);
+  WriteBytes(Path(".old.gsl.lock"), {});
+  ASSERT_EQ(GetFileAttributesA(Path(".old.gsl.lock").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  for (const std::string library : {"l.gsl", "old.gsl"}) {
+    ASSERT_TRUE(AddGob(Path("c.gob"), Path(library)).ok()) << library;
+    const DWORD attributes = GetFileAttributesA(Path("." + library + ".lock").c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << library;
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << library;
+  }
 }
 
 }  // namespace

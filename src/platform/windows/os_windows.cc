@@ -333,14 +333,34 @@ int CheckWriteAccess(const std::string& path) {
 
 void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH did it
 
+namespace {
+
+// A lock file is hidden, as its leading dot hides it on POSIX: one made
+// before it was, too. Only a handle that may write can hide it; the lock
+// works all the same.
+void Hide(HANDLE h) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_HIDDEN)) {
+    return;
+  }
+  FILE_BASIC_INFO hidden{};  // times of 0 are left as they are
+  hidden.FileAttributes = basic.FileAttributes | FILE_ATTRIBUTE_HIDDEN;
+  SetFileInformationByHandle(h, FileBasicInfo, &hidden, sizeof hidden);
+}
+
+}  // namespace
+
 int OpenLockFile(const std::string& path, uint32_t, Handle* out) {
   *out = kNoHandle;
   if (int err = FaultFor(Call::kOpenForWriting, path.c_str())) return err;
   const std::wstring name = WinPath(path);
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                          OPEN_ALWAYS, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+  if (h != INVALID_HANDLE_VALUE) {
+    Hide(h);
+  } else if (GetLastError() == ERROR_ACCESS_DENIED) {
     h = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return LastErrno();

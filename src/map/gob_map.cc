@@ -1,23 +1,22 @@
-#include "cli/gob_map.h"
+#include "map/gob_map.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cli/map_geometry.h"
-#include "cli/object_text.h"
-#include "cli/shown_text.h"
-#include "cli/svg_writer.h"
+#include "geo/degrees_text.h"
 #include "geo/gob_area.h"
 #include "geo/meridian.h"
+#include "map/map_geometry.h"
+#include "map/svg_writer.h"
+#include "platform/display_text.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 namespace {
 
 constexpr double kLabelSize = 10;     // pixels, object names
 constexpr double kGobLabelSize = 11;  // pixels, gob names
 constexpr double kNoteSize = 12;      // pixels, the scale, the legend and notes
-constexpr double kCharWidth = 0.62;   // of the font size, for a sans-serif face
 constexpr double kPadding = 40;       // pixels between the objects and the map's edge
 constexpr double kFullMarkRoom = 20;  // pixels between marks drawn at full size
 constexpr double kSmallestMark = 0.25;
@@ -26,10 +25,11 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr char kStyle[] =
     ".paper{fill:#fff}.map{fill:#f4f6f0;stroke:#b8bfb0}"
     ".gob{fill:none;stroke:#3d6f93;stroke-width:1;stroke-dasharray:6 3}"
-    ".gobname{fill:#3d6f93;font-family:sans-serif}"
-    ".name{fill:#222;font-size:10px;font-family:sans-serif}"
-    ".title{fill:#222;font-size:16px;font-weight:bold;font-family:sans-serif}"
-    ".note{fill:#222;font-size:12px;font-family:sans-serif}"
+    "text{font-family:'DejaVu Sans',Verdana,Arial,sans-serif}"
+    ".gobname{fill:#3d6f93}"
+    ".name{fill:#222;font-size:10px}"
+    ".title{fill:#222;font-size:16px;font-weight:bold}"
+    ".note{fill:#222;font-size:12px}"
     ".scale{stroke:#222;stroke-width:3}"
     ".dot{fill:#c0392b;stroke:#5a1a12}.arrow{stroke:#5a1a12}"
     ".head{fill:#5a1a12}.north{fill:#222}"
@@ -45,8 +45,9 @@ std::string MarkSymbol(const char* id, double size) {
          "\" r=\"" + n(3) + "\"/></g></defs>\n";
 }
 
+// The room a name from a file takes as the map shows it (TerminalText).
 double TextWidth(std::string_view text, double font_size) {
-  return static_cast<double>(DisplayWidth(TerminalText(text))) * kCharWidth * font_size;
+  return LabelWidth(TerminalText(text), font_size);
 }
 
 // What is drawn where, before anything is drawn.
@@ -106,13 +107,19 @@ double MarkSize(const MapProjection& map, const std::vector<MapGob>& gobs) {
   return std::max(kSmallestMark, NearestSpacing(points, kFullMarkRoom) / kFullMarkRoom);
 }
 
-// Where the arrow of a mark reaches: the box of its line and head.
+// Where the arrow of a mark reaches: the box of its line (1.5 wide, up to
+// 11 from the mark) and its head (from 9 to 15, 7 wide) as MarkSymbol draws
+// them, turned to the heading, with a pixel to spare.
 PixelBox ArrowBox(double x, double y, double heading, double mark_size) {
-  const double length = 15 * mark_size, pad = 2 * mark_size;
-  const double tip_x = x + length * std::sin(heading * kRadiansPerDegree);
-  const double tip_y = y - length * std::cos(heading * kRadiansPerDegree);
-  return {std::min(x, tip_x) - pad, std::min(y, tip_y) - pad, std::max(x, tip_x) + pad,
-          std::max(y, tip_y) + pad};
+  constexpr PixelPoint kOutline[] = {{-0.75, 0},  {0.75, 0}, {-0.75, -11}, {0.75, -11},
+                                     {-3.5, -9}, {3.5, -9}, {0, -15}};
+  const double c = std::cos(heading * kRadiansPerDegree), s = std::sin(heading * kRadiansPerDegree);
+  PixelBox box{x, y, x, y};
+  for (const PixelPoint& p : kOutline) {
+    const double px = x + mark_size * (p.x * c - p.y * s), py = y + mark_size * (p.x * s + p.y * c);
+    box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
+  }
+  return {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
 }
 
 // The first of `candidates` inside the map that overlaps nothing taken.
@@ -130,7 +137,8 @@ bool FirstFree(std::initializer_list<PixelBox> candidates, const PixelBox& area,
 // Right of a mark first, then left, above, below and the four corners.
 bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area,
                 const Occupancy& taken, PixelBox* label) {
-  constexpr double kGap = 2, kHeight = kLabelSize;
+  constexpr double kGap = 2;
+  const double kHeight = LabelHeight(kLabelSize);
   const double right = x + r + kGap, left = x - r - kGap - width;
   const double top = y - r - kGap - kHeight, bottom = y + r + kGap;
   return FirstFree({{right, y - kHeight / 2, right + width, y + kHeight / 2},
@@ -145,8 +153,8 @@ bool PlaceLabel(double x, double y, double r, double width, const PixelBox& area
 }
 
 std::string ObjectTooltip(const geo::LayoutObject& o) {
-  return (o.name.empty() ? std::string("(no name)") : o.name) + ": " + LatitudeText(o.latitude) +
-         " " + LongitudeText(o.longitude) + ", heading " + HeadingText(o.heading);
+  return (o.name.empty() ? std::string("(no name)") : o.name) + ": " + geo::LatitudeText(o.latitude) +
+         " " + geo::LongitudeText(o.longitude) + ", heading " + geo::HeadingText(o.heading);
 }
 
 class MapDrawing {
@@ -216,24 +224,26 @@ class MapDrawing {
       if (plan_.frames[i].IsEmpty()) continue;
       const PixelBox f = FrameBox(i);
       const std::string& name = gobs_[i].name;
-      double size = kGobLabelSize, width = TextWidth(name, size);
-      const double above = f.y0 - 3 - size, below = f.y1 + 3, right = f.x1 - width;
+      double size = kGobLabelSize, width = TextWidth(name, size), height = LabelHeight(size);
+      const double above = f.y0 - 3 - height, below = f.y1 + 3, right = f.x1 - width;
       PixelBox label{};
-      bool placed = FirstFree({{f.x0, above, f.x0 + width, above + size},
-                               {right, above, f.x1, above + size},
-                               {f.x0, below, f.x0 + width, below + size},
-                               {right, below, f.x1, below + size},
-                               {f.x0 + 2, f.y0 + 2, f.x0 + 2 + width, f.y0 + 2 + size}},
+      bool placed = FirstFree({{f.x0, above, f.x0 + width, above + height},
+                               {right, above, f.x1, above + height},
+                               {f.x0, below, f.x0 + width, below + height},
+                               {right, below, f.x1, below + height},
+                               {f.x0 + 2, f.y0 + 2, f.x0 + 2 + width, f.y0 + 2 + height}},
                               area, taken_, &label);
       if (!placed && plan_.cells) {
-        size = std::min({kGobLabelSize, (f.Width() - 4) / TextWidth(name, 1), f.Height() * 0.8});
+        size = std::min({kGobLabelSize, (f.Width() - 4) / TextWidth(name, 1),
+                         (f.Height() - 2) / LabelHeight(1)});
         width = TextWidth(name, size);
-        placed = size > 0 && FirstFree({{f.x0 + 2, f.y0 + 1, f.x0 + 2 + width, f.y0 + 1 + size}},
+        height = LabelHeight(size);
+        placed = size > 0 && FirstFree({{f.x0 + 2, f.y0 + 1, f.x0 + 2 + width, f.y0 + 1 + height}},
                                        area, taken_, &label);
       }
       if (!placed) continue;
       taken_.Take(label);
-      svg_.Text(label.x0, label.y1 - size * 0.15, "gobname", name, size);
+      svg_.Text(label.x0, Baseline(label, size), "gobname", name, size);
     }
   }
 
@@ -249,7 +259,7 @@ class MapDrawing {
         }
         // A little room after a name keeps the next one from touching it.
         taken_.Take({label.x0 - 2, label.y0, label.x1 + 3, label.y1});
-        svg_.Text(label.x0, label.y1 - kLabelSize * 0.15, "name", o.name);
+        svg_.Text(label.x0, Baseline(label, kLabelSize), "name", o.name);
       }
     }
   }
@@ -327,4 +337,4 @@ std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
   return svg.Finish();
 }
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

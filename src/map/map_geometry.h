@@ -5,9 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace kestav::cli {
+namespace kestav::map {
 
 // Longitudes within 180 degrees of a reference, so that points on both
 // sides of the 180th meridian lie side by side.
@@ -91,6 +92,21 @@ class Occupancy {
   std::vector<std::vector<PixelBox>> cells_;
 };
 
+// The room a label takes. A character is reckoned as wide as it is at most
+// in the sans-serif faces a viewer is likely to draw it with (DejaVu Sans,
+// Verdana, Arial, Liberation Sans), so that a label placed in its room
+// stays there whichever face draws it; its letters reach from 0.95 of the
+// font size above the baseline (accented capitals) to 0.25 below it
+// (descenders).
+inline constexpr double kLabelAscent = 0.95, kLabelDescent = 0.25;
+// The width of `shown` (UTF-8, as a label draws it) at `font_size`.
+double LabelWidth(std::string_view shown, double font_size);
+inline double LabelHeight(double font_size) { return (kLabelAscent + kLabelDescent) * font_size; }
+// Where a label's baseline lies in its room.
+inline double Baseline(const PixelBox& room, double font_size) {
+  return room.y1 - kLabelDescent * font_size;
+}
+
 struct PixelPoint {
   double x, y;
 };
@@ -105,4 +121,4 @@ double RoundLength(double length);
 // A whole number as text.
 std::string FormatLength(double length);
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

@@ -7,7 +7,7 @@
 
 #include "geo/layout_object.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 struct MapGob {
   std::string name;  // as stored in the directory
@@ -25,12 +25,13 @@ struct MapOptions {
 // Draws the objects with a margin around them, each gob's objects framed
 // and the frame named after the gob (or with `cells` each gob's area), each
 // object as a mark at its latitude and longitude with an arrow along its
-// heading, its name beside it wherever the name overlaps no other mark or
-// name and on hover always, a scale bar in metres, a north arrow, a legend
+// heading, its name beside it wherever the name fits inside the map and
+// crosses no mark, arrow or other name, and on hover always (the name of a
+// gob likewise), a scale bar in metres, a north arrow, a legend
 // and how many placeholder objects were left out. North is up; distances
 // east and north are to one scale, taken at the middle of the map; across
 // the 180th meridian the map goes on without a break.
 std::string DrawGobMap(std::string_view title, const std::vector<MapGob>& gobs,
                        const MapOptions& options = {});
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestav::cli {
+namespace kestav::map {
 
 // Bytes of a name as XML text, as the tables of gsltool show them
 // (TerminalText) with & < > " ' escaped and the two noncharacters XML
@@ -49,4 +49,4 @@ class SvgWriter {
   std::string out_;
 };
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

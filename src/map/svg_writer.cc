@@ -1,12 +1,12 @@
-#include "cli/svg_writer.h"
+#include "map/svg_writer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "cli/shown_text.h"
+#include "platform/display_text.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 std::string XmlText(std::string_view raw) {
   std::string shown = TerminalText(raw);
@@ -135,4 +135,4 @@ void SvgWriter::Attribute(std::string_view name, std::string_view value) {
   out_ += '"';
 }
 
-}  // namespace kestav::cli
+}  // namespace kestav::map

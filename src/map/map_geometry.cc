@@ -1,4 +1,4 @@
-#include "cli/map_geometry.h"
+#include "map/map_geometry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "geo/coordinates.h"
 
-namespace kestav::cli {
+namespace kestav::map {
 
 namespace {
 
@@ -106,6 +106,30 @@ void Occupancy::Take(const PixelBox& box) {
   }
 }
 
+namespace {
+
+// In ems, the most a character takes in those faces.
+double CharacterWidth(unsigned char c) {
+  constexpr std::string_view kNarrow = "fijlrtI!|.,:;' ", kWide = "mwMW";
+  if (c >= 0x80) return 1.1;  // the first byte of a character outside ASCII
+  if (kNarrow.find(static_cast<char>(c)) != std::string_view::npos) return 0.55;
+  if (kWide.find(static_cast<char>(c)) != std::string_view::npos) return 1.0;
+  if (c >= 'A' && c <= 'Z') return 0.8;
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') return 0.65;
+  return 1.1;  // '%', '@', '&', '#' and the like
+}
+
+}  // namespace
+
+double LabelWidth(std::string_view shown, double font_size) {
+  double ems = 0;
+  for (char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ems += CharacterWidth(byte);  // continuation bytes add nothing
+  }
+  return ems * font_size;
+}
+
 double NearestSpacing(const std::vector<PixelPoint>& points, double limit) {
   // Points in cells of `limit` pixels: a nearer neighbour lies in the same
   // cell or in one of the eight around it.
@@ -150,4 +174,4 @@ std::string FormatLength(double length) {
   return text;
 }
 
-}  // namespace kestav::cli
+}  // namespace kestav::map
