@@ -1,6 +1,7 @@
 // Verbs over many gobs: merge, split, split-list, extract-list.
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "cli/arguments.h"
 #include "cli/layer_notes.h"
@@ -8,6 +9,7 @@
 #include "cli/verbs.h"
 #include "ops/batch.h"
 #include "ops/gob_list.h"
+#include "ops/checked_library.h"
 #include "ops/guarded_batch.h"
 #include "ops/input_kind.h"
 #include "layers/recorded_batch.h"
@@ -26,12 +28,16 @@ std::string Gobs(int64_t n) { return std::to_string(n) + (n == 1 ? " gob" : " go
 // it (layers/); `start_record` starts one.
 int Merge(Session& session, const std::string& source, const std::string& target,
           bool start_record, const Session::TakeLock& lock) {
-  Status s = WithNewLibraryHint(CheckBatchLibraries(source, target), target);
-  if (s.ok()) s = lock();
+  CheckedLibrary checked_source, checked_target;
+  Status s = WithNewLibraryHint(
+      CheckBatchLibraries(source, target, true, &checked_source, &checked_target), target);
+  if (s.ok()) s = lock.Looked();
   if (!s.ok()) return session.Fail(s);
   const bool recorded = start_record || layers::HasRecord(target);
-  BatchReport r = recorded ? layers::RecordedMerge(source, target, session.Progress())
-                           : GuardedMerge(source, target, session.Progress());
+  BatchReport r =
+      recorded ? layers::RecordedMerge(std::move(checked_source), std::move(checked_target),
+                                       session.Progress())
+               : GuardedMerge(std::move(checked_source), std::move(checked_target), session.Progress());
   session.EndProgress();
   if (!r.failed_whole && recorded) {
     int64_t names = 0;
@@ -54,18 +60,19 @@ int Merge(Session& session, const std::string& source, const std::string& target
 
 // The figures count every distinct name once: removed + put back + left +
 // not present is the number of names.
-int RecordedSplit(Session& session, const std::string& source, const std::string& target,
-                  bool plain) {
-  BatchReport r = plain ? layers::PlainSplit(source, target, session.Progress())
-                        : layers::RecordedSplit(source, target, session.Progress());
+int RecordedSplit(Session& session, CheckedLibrary source, CheckedLibrary target, bool plain) {
+  const std::string source_path = source.path(), target_path = target.path();
+  BatchReport r =
+      plain ? layers::PlainSplit(std::move(source), std::move(target), session.Progress())
+            : layers::RecordedSplit(std::move(source), std::move(target), session.Progress());
   session.EndProgress();
   if (!r.failed_whole) {
     int64_t names = 0;
     const std::string counts = OutcomeCounts(DryRunVerb::kSplit, r, &names);
-    session.Report(Gobs(names) + " of " + Shortened(fs::BaseName(source)) + " split from " +
-                   Shortened(target) + " (" + counts + ")");
+    session.Report(Gobs(names) + " of " + Shortened(fs::BaseName(source_path)) + " split from " +
+                   Shortened(target_path) + " (" + counts + ")");
   }
-  ShowLayerNotes(session, source, target, r);
+  ShowLayerNotes(session, source_path, target_path, r);
   return session.Finish(r.status);
 }
 
@@ -73,11 +80,13 @@ int Split(Session& session, const std::string& source, const std::string& target
           const Session::TakeLock& lock) {
   // A layer's custom library may be gone: the record knows what it put in.
   const bool recorded = layers::HasRecord(target);
-  Status s = recorded ? CheckLibraryToChange(target) : CheckBatchLibraries(source, target);
-  if (s.ok()) s = lock();
+  CheckedLibrary checked_source, checked_target;
+  Status s = recorded ? CheckSplitLibraries(source, target, true, &checked_source, &checked_target)
+                      : CheckBatchLibraries(source, target, true, &checked_source, &checked_target);
+  if (s.ok()) s = lock.Looked();
   if (!s.ok()) return session.Fail(s);
-  if (recorded) return RecordedSplit(session, source, target, plain);
-  BatchReport r = GuardedSplit(source, target, session.Progress());
+  if (recorded) return RecordedSplit(session, std::move(checked_source), std::move(checked_target), plain);
+  BatchReport r = GuardedSplit(std::move(checked_source), std::move(checked_target), session.Progress());
   session.EndProgress();
   if (r.status.ok()) {
     session.Report(Gobs(r.count) + " split from " + Shortened(target) + " (" +

@@ -87,7 +87,10 @@ int Session::Changing(const std::string& library, bool backup,
   // The library is locked from the verb's call, after its argument checks,
   // until the new one is in place.
   fs::LibraryLock lock;
-  const TakeLock take = [&] { return lock.Acquire(library, LockWait(), gsl::CheckIsContainer); };
+  const TakeLock take{[&](bool looked) {
+    return looked ? lock.AcquireLooked(library, LockWait())
+                  : lock.Acquire(library, LockWait(), gsl::CheckIsContainer);
+  }};
   if (!backup) return edit(take);
   fs::BackupScope scope;
   const int result = edit(take);

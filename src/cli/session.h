@@ -44,8 +44,15 @@ class Session {
   // kept apart from the data on standard output.
   void Notice(const std::string& file, const std::string& text) const;
 
-  // Takes the lock of the library a verb changes (see Changing).
-  using TakeLock = std::function<Status()>;
+  // Takes the lock of the library a verb changes (see Changing): lock()
+  // looks at the library first; lock.Looked() takes it for a library the
+  // verb has opened and checked already (a CheckedLibrary, which then asks
+  // whether its name still leads to the file it read).
+  struct TakeLock {
+    std::function<Status(bool looked)> take;
+    Status operator()() const { return take(false); }
+    Status Looked() const { return take(true); }
+  };
   // Runs a verb that changes `library`. The verb looks at its arguments
   // first and calls `lock` once they pass: that takes the library's lock
   // until the verb ends, refusing a file that is missing or no library, so

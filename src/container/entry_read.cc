@@ -82,9 +82,13 @@ Status GetGobToRead(const std::string& gob_name, const std::string& library,
 
 int32_t ReadEntryCount(const std::string& library) {
   io::FileReader in;
-  if (!in.Open(library).ok() || in.size() < gsl::kEntryCountAt + 4) return 0;
+  return in.Open(library).ok() ? ReadEntryCount(in) : 0;
+}
+
+int32_t ReadEntryCount(io::FileReader& library) {
+  if (!library.is_open() || library.size() < gsl::kEntryCountAt + 4) return 0;
   uint8_t raw[4];
-  if (!in.ReadAt(gsl::kEntryCountAt, raw, sizeof raw).ok()) return 0;
+  if (!library.ReadAt(gsl::kEntryCountAt, raw, sizeof raw).ok()) return 0;
   return static_cast<int32_t>(gsl::LoadLE32(raw));
 }
 

@@ -43,6 +43,8 @@ Status WriteGobOf(io::FileReader& library, const gsl::GslDirEntry& entry, io::Fi
 // The entryCount field as a signed 32-bit value; 0 when the file cannot be
 // opened or is too short to hold it.
 int32_t ReadEntryCount(const std::string& library);
+// The same, of a library already open.
+int32_t ReadEntryCount(io::FileReader& library);
 
 // Copies the 20-byte name field of entry `index` into buffer (at least 20
 // bytes). A file that cannot be opened leaves the buffer untouched; a file

@@ -4,11 +4,11 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
-#include "ops/guarded_batch.h"
-#include "ops/input_kind.h"
+#include "ops/checked_library.h"
 #include "layers/record_folder.h"
 #include "layers/recorded_run.h"
 #include "platform/file_system.h"
@@ -18,17 +18,13 @@ namespace kestav::layers {
 
 namespace {
 
-// The checks a dry run makes instead of the guarded batch's: nothing
-// needs to be writable.
-Status CheckForDryRun(const std::string& source, const std::string& library, bool need_source) {
-  if (fs::SameFile(source, library)) return Status(Fault::kSameFile, library);
-  Status s = need_source ? CheckContainer(source) : Status::Ok();
-  return s.ok() ? CheckContainer(library) : s;
-}
-
-// The library's lock for a run that changes it; none for a dry run.
-Status Lock(fs::LibraryLock* lock, const std::string& library, bool dry_run) {
-  return dry_run ? Status::Ok() : lock->Acquire(library, LockWait());
+// The library's lock for a run that changes it, taken after the look; a new
+// library that another process put in its place meanwhile is looked at
+// again. None for a dry run.
+Status Lock(fs::LibraryLock* lock, CheckedLibrary* library, bool dry_run) {
+  Status s = library->looked();
+  if (s.ok() && !dry_run) s = lock->AcquireLooked(library->path(), LockWait());
+  return s.ok() && !dry_run ? library->Current() : s;
 }
 
 BatchReport FailedWhole(const Status& status) {
@@ -47,14 +43,14 @@ std::string TakenAs(const std::string& file, const std::string& layer) {
   return file + " holds exactly the gobs that " + layer + " put in, so it is taken as " + layer;
 }
 
-BatchReport Merge(const std::string& source, const std::string& library,
-                  const BatchProgress& progress, bool dry_run, Plan* plan_out) {
+BatchReport Merge(CheckedLibrary source, CheckedLibrary library, const BatchProgress& progress,
+                  bool dry_run, Plan* plan_out) {
   fs::LibraryLock lock;
-  Status s = Lock(&lock, library, dry_run);
-  if (s.ok()) s = dry_run ? CheckForDryRun(source, library, true) : CheckBatchLibraries(source, library);
-  RecordedRun run(library, dry_run);
-  if (s.ok()) s = run.Open();
-  if (s.ok()) s = run.OpenSource(source, progress);
+  Status s = source.looked();
+  if (s.ok()) s = Lock(&lock, &library, dry_run);
+  RecordedRun run(library.path(), dry_run);
+  if (s.ok()) s = run.Open(std::move(library));
+  if (s.ok()) s = run.OpenSource(std::move(source), progress);
   if (!s.ok()) return FailedWhole(s);
   BatchReport report;
   report.count = EntryCount(run);
@@ -102,13 +98,12 @@ std::set<std::string> SplitNames(const RecordedRun& run, const std::string& laye
   return names;
 }
 
-// Opens the custom library of a split where it is needed: a layer known by
+// Reads the custom library of a split where it is needed: a layer known by
 // its file name comes out whatever its file holds now, or whether it exists.
-Status OpenSplitSource(RecordedRun& run, const std::string& source, const std::string& library,
-                       bool known, bool dry_run, const BatchProgress& progress) {
-  if (known && !fs::FileExists(source)) return Status::Ok();
-  Status s = known || dry_run ? CheckContainer(source) : CheckBatchLibraries(source, library);
-  if (s.ok()) s = run.OpenSource(source, progress);
+Status OpenSplitSource(RecordedRun& run, CheckedLibrary source, bool known,
+                       const BatchProgress& progress) {
+  if (known && !source.is_open()) return Status::Ok();
+  const Status s = run.OpenSource(std::move(source), progress);
   return known ? Status::Ok() : s;  // a layer's damaged file is not needed
 }
 
@@ -153,17 +148,15 @@ Operation PlanSplit(RecordedRun& run, const std::string& file, bool plain, Plann
   return Operation::kRemove;
 }
 
-BatchReport Split(const std::string& source, const std::string& library,
-                  const BatchProgress& progress, bool dry_run, bool plain, Plan* plan_out) {
+BatchReport Split(CheckedLibrary source, CheckedLibrary library, const BatchProgress& progress,
+                  bool dry_run, bool plain, Plan* plan_out) {
   fs::LibraryLock lock;
-  Status s = Lock(&lock, library, dry_run);
-  RecordedRun run(library, dry_run);
-  if (s.ok()) s = dry_run ? CheckForDryRun(source, library, false) : CheckLibraryToChange(library);
-  if (s.ok() && fs::SameFile(source, library)) s = Status(Fault::kSameFile, library);
-  if (s.ok()) s = run.Open();
-  const std::string file = fs::BaseName(source);
+  Status s = Lock(&lock, &library, dry_run);
+  RecordedRun run(library.path(), dry_run);
+  if (s.ok()) s = run.Open(std::move(library));
+  const std::string file = fs::BaseName(source.path());
   const bool known = s.ok() && !plain && (run.record().HasLayer(file) || run.record().IsStale(file));
-  if (s.ok()) s = OpenSplitSource(run, source, library, known, dry_run, progress);
+  if (s.ok()) s = OpenSplitSource(run, std::move(source), known, progress);
   if (!s.ok()) return FailedWhole(s);
 
   BatchReport report;
@@ -211,32 +204,63 @@ Status TidyRecord(const std::string& library, std::vector<std::string>* notices)
   return s;
 }
 
+BatchReport RecordedMerge(CheckedLibrary source, CheckedLibrary library,
+                          const BatchProgress& progress) {
+  return Merge(std::move(source), std::move(library), progress, false, nullptr);
+}
+
+BatchReport RecordedSplit(CheckedLibrary source, CheckedLibrary library,
+                          const BatchProgress& progress) {
+  return Split(std::move(source), std::move(library), progress, false, false, nullptr);
+}
+
+BatchReport PlainSplit(CheckedLibrary source, CheckedLibrary library,
+                       const BatchProgress& progress) {
+  return Split(std::move(source), std::move(library), progress, false, true, nullptr);
+}
+
 BatchReport RecordedMerge(const std::string& source, const std::string& library,
                           const BatchProgress& progress) {
-  return Merge(source, library, progress, false, nullptr);
+  CheckedLibrary checked_source, checked_library;
+  const Status s = CheckBatchLibraries(source, library, true, &checked_source, &checked_library);
+  if (!s.ok()) return FailedWhole(s);
+  return RecordedMerge(std::move(checked_source), std::move(checked_library), progress);
 }
 
 BatchReport RecordedSplit(const std::string& source, const std::string& library,
                           const BatchProgress& progress) {
-  return Split(source, library, progress, false, false, nullptr);
+  CheckedLibrary checked_source, checked_library;
+  const Status s = CheckSplitLibraries(source, library, true, &checked_source, &checked_library);
+  if (!s.ok()) return FailedWhole(s);
+  return RecordedSplit(std::move(checked_source), std::move(checked_library), progress);
 }
 
 BatchReport PlainSplit(const std::string& source, const std::string& library,
                        const BatchProgress& progress) {
-  return Split(source, library, progress, false, true, nullptr);
+  CheckedLibrary checked_source, checked_library;
+  const Status s = CheckSplitLibraries(source, library, true, &checked_source, &checked_library);
+  if (!s.ok()) return FailedWhole(s);
+  return PlainSplit(std::move(checked_source), std::move(checked_library), progress);
 }
 
 DryRun DryRunMerge(const std::string& source, const std::string& library, bool with_record) {
+  CheckedLibrary checked_source, checked_library;
+  const Status s = CheckBatchLibraries(source, library, false, &checked_source, &checked_library);
+  if (!s.ok()) return {FailedWhole(s), {}};
   Plan plan;
-  BatchReport report = Merge(source, library, {}, true, &plan);
+  BatchReport report = Merge(std::move(checked_source), std::move(checked_library), {}, true, &plan);
   if (!with_record) return WithoutRecord(std::move(report), plan);
   return {std::move(report), plan.gobs};
 }
 
 DryRun DryRunSplit(const std::string& source, const std::string& library, bool with_record,
                    bool plain) {
+  CheckedLibrary checked_source, checked_library;
+  const Status s = CheckSplitLibraries(source, library, false, &checked_source, &checked_library);
+  if (!s.ok()) return {FailedWhole(s), {}};
   Plan plan;
-  BatchReport report = Split(source, library, {}, true, plain || !with_record, &plan);
+  BatchReport report = Split(std::move(checked_source), std::move(checked_library), {}, true,
+                             plain || !with_record, &plan);
   if (!with_record) return WithoutRecord(std::move(report), plan);
   return {std::move(report), plan.gobs};
 }

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ops/batch.h"
 #include "layers/record.h"
+#include "ops/batch.h"
+#include "ops/checked_library.h"
 
 namespace kestav::layers {
 
@@ -45,6 +46,17 @@ BatchReport RecordedSplit(const std::string& source, const std::string& library,
 // Splits as Split does (every name of source comes out, nothing is given
 // back) and mends the record: gsltool split --plain.
 BatchReport PlainSplit(const std::string& source, const std::string& library,
+                       const BatchProgress& progress = {});
+
+// The three, each library looked at once by the caller before: the source
+// and the library of a merge by CheckBatchLibraries, those of a split by
+// CheckSplitLibraries (checked_library.h), the library to be changed. The
+// ones above look at them so.
+BatchReport RecordedMerge(CheckedLibrary source, CheckedLibrary library,
+                          const BatchProgress& progress = {});
+BatchReport RecordedSplit(CheckedLibrary source, CheckedLibrary library,
+                          const BatchProgress& progress = {});
+BatchReport PlainSplit(CheckedLibrary source, CheckedLibrary library,
                        const BatchProgress& progress = {});
 
 // Settles an interrupted operation of the library's record, if any, and

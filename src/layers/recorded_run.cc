@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "layers/block_hash.h"
 #include "ops/ordered_library.h"
@@ -60,6 +61,13 @@ Status OpenedContainer::Open(const std::string& path) {
   return s;
 }
 
+void OpenedContainer::Take(CheckedLibrary checked) {
+  file = std::move(checked.file());
+  dir = std::move(checked.directory());
+  first.clear();
+  for (const gsl::GslDirEntry& e : dir.entries) first.emplace(e.Name(), &e);
+}
+
 // ---- kept blocks ---------------------------------------------------------------
 
 std::string KeptBlocks::Check(const Version& version) {
@@ -102,8 +110,15 @@ RecordedRun::RecordedRun(const std::string& library, bool dry_run)
     : library_path_(library), dry_run_(dry_run), folder_(library), kept_(folder_) {}
 
 Status RecordedRun::Open() {
+  CheckedLibrary library;
+  const Status s = library.Open(library_path_);
+  return s.ok() ? Open(std::move(library)) : s;
+}
+
+Status RecordedRun::Open(CheckedLibrary library) {
+  if (!library.looked().ok()) return library.looked();
+  library_.Take(std::move(library));
   Status s = folder_.Load(&record_, &record_exists_);
-  if (s.ok()) s = library_.Open(library_path_);
   if (s.ok()) s = DirectoryFingerprint(library_.file, library_.dir, &fingerprint_);
   if (!s.ok()) return s;
   if (HasRepeatedName(library_.dir.entries)) {
@@ -237,11 +252,12 @@ std::string MatchLayer(const Record& record, const SourceLibrary& source, bool* 
   return found;
 }
 
-Status RecordedRun::OpenSource(const std::string& source, const BatchProgress& progress) {
-  Status s = source_.Open(source);
-  if (!s.ok()) return s;
+Status RecordedRun::OpenSource(CheckedLibrary source, const BatchProgress& progress) {
+  if (!source.looked().ok()) return source.looked();
+  const std::string path = source.path();
+  source_.Take(std::move(source));
   source_open_ = true;
-  return ReadSourceLibrary(source_, source, progress, &source_gobs_);
+  return ReadSourceLibrary(source_, path, progress, &source_gobs_);
 }
 
 std::string RecordedRun::LayerOf(const std::string& file, bool* renamed) const {

@@ -13,6 +13,7 @@
 
 #include "container/gsl_format.h"
 #include "ops/batch.h"
+#include "ops/checked_library.h"
 #include "layers/planner.h"
 #include "layers/record_folder.h"
 #include "layers/store_file.h"
@@ -31,6 +32,8 @@ struct OpenedContainer {
   std::map<std::string_view, const gsl::GslDirEntry*> first;
 
   Status Open(const std::string& path);
+  // The same, from a library looked at already.
+  void Take(CheckedLibrary checked);
 };
 
 // Reads a custom library as an Add takes it: the name of every entry, the
@@ -82,8 +85,12 @@ class RecordedRun {
   // takes up the backup's generation where the library is the backup put
   // back by hand (in memory only for a dry run).
   Status Open();
-  // Reads the custom library: its entries' names and its gobs.
-  Status OpenSource(const std::string& source, const BatchProgress& progress);
+  // The same, reading the library through a handle that the caller looked
+  // at (and, for a run that changes it, asked Current() under the lock).
+  Status Open(CheckedLibrary library);
+  // Reads the custom library, looked at by the caller: its entries' names
+  // and its gobs.
+  Status OpenSource(CheckedLibrary source, const BatchProgress& progress);
 
   // What the library holds for these names.
   Status State(const std::set<std::string>& names, LibraryState* state);

@@ -124,9 +124,9 @@ struct SourceWalk {
 
 bool WalkSource(Step step, const std::string& source_path, const std::string& target_path,
                 const BatchProgress& progress, BatchReport* report) {
-  report->count = ReadEntryCount(source_path);
-  if (report->count <= 0) return true;  // nothing to walk
   OpenedLibrary source(source_path);
+  report->count = ReadEntryCount(source.file);
+  if (report->count <= 0) return true;  // nothing to walk
   if (!source.status.ok()) {
     // Every extraction from this source fails alike: the target stays.
     report->status = source.status;

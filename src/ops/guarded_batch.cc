@@ -1,35 +1,43 @@
 #include "ops/guarded_batch.h"
 
-#include "container/gsl_format.h"
+#include <utility>
+
 #include "container/scratch_files.h"
-#include "ops/input_kind.h"
-#include "platform/file_system.h"
 #include "platform/library_lock.h"
 
 namespace kestav {
-
-Status CheckBatchLibraries(const std::string& source, const std::string& target) {
-  if (fs::SameFile(source, target)) return Status(Fault::kSameFile, target);
-  Status s = CheckContainer(source);
-  return s.ok() ? CheckLibraryToChange(target) : s;
-}
 
 namespace {
 
 using Batch = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
 
-BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
+// Both were looked at before the target is locked, so that a refused batch
+// makes no lock file; the batch reads them under the lock, through the
+// exported batch's own reading (batch.h), once the handles are closed:
+// Windows replaces no file that is open.
+BatchReport RunGuarded(Batch batch, CheckedLibrary source, CheckedLibrary target,
                        const BatchProgress& progress) {
   BatchReport report;
-  // Both are looked at before the target is locked, so that a refused
-  // batch makes no lock file; the batch reads the target again under the
-  // lock.
-  report.status = CheckBatchLibraries(source, target);
+  report.status = source.looked();
+  if (report.status.ok()) report.status = target.looked();
+  source.file().Close();
+  target.file().Close();
   fs::LibraryLock lock;
-  if (report.status.ok()) report.status = lock.Acquire(target, LockWait(), gsl::CheckIsContainer);
-  if (report.status.ok()) report = batch(source, target, progress);
+  if (report.status.ok()) report.status = lock.AcquireLooked(target.path(), LockWait());
+  if (report.status.ok()) report = batch(source.path(), target.path(), progress);
   const bool changed = report.replaced + report.added + report.removed > 0;
   report.failed_whole = !report.status.ok() && !changed;
+  return report;
+}
+
+BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
+                       const BatchProgress& progress) {
+  CheckedLibrary checked_source, checked_target;
+  const Status s = CheckBatchLibraries(source, target, true, &checked_source, &checked_target);
+  if (s.ok()) return RunGuarded(batch, std::move(checked_source), std::move(checked_target), progress);
+  BatchReport report;
+  report.status = s;
+  report.failed_whole = true;
   return report;
 }
 
@@ -43,6 +51,16 @@ BatchReport GuardedMerge(const std::string& source, const std::string& target,
 BatchReport GuardedSplit(const std::string& source, const std::string& target,
                          const BatchProgress& progress) {
   return RunGuarded(Split, source, target, progress);
+}
+
+BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
+                         const BatchProgress& progress) {
+  return RunGuarded(Merge, std::move(source), std::move(target), progress);
+}
+
+BatchReport GuardedSplit(CheckedLibrary source, CheckedLibrary target,
+                         const BatchProgress& progress) {
+  return RunGuarded(Split, std::move(source), std::move(target), progress);
 }
 
 }  // namespace kestav

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ops/batch.h"
+#include "ops/checked_library.h"
 
 namespace kestav {
 
@@ -19,8 +20,12 @@ BatchReport GuardedMerge(const std::string& source, const std::string& target,
 BatchReport GuardedSplit(const std::string& source, const std::string& target,
                          const BatchProgress& progress = {});
 
-// The look at both libraries that a guarded batch takes first: a source
-// that is a container, a target that is one and may be written, two files.
-Status CheckBatchLibraries(const std::string& source, const std::string& target);
+// The same, where the caller has looked at both libraries already
+// (CheckBatchLibraries, checked_library.h), which are then only read by
+// the batch under the target's lock.
+BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
+                         const BatchProgress& progress = {});
+BatchReport GuardedSplit(CheckedLibrary source, CheckedLibrary target,
+                         const BatchProgress& progress = {});
 
 }  // namespace kestav

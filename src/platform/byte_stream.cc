@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/scratch_area.h"
 
@@ -51,7 +52,32 @@ Status FileReader::Open(const std::string& path) {
     return Status(Fault::kCannotOpen, path, err);
   }
   size_ = info.size;
+  device_ = info.device;
+  inode_ = info.inode;
   return Status::Ok();
+}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  handle_ = std::exchange(other.handle_, os::kNoHandle);
+  memory_ = std::exchange(other.memory_, nullptr);
+  size_ = other.size_;
+  device_ = other.device_;
+  inode_ = other.inode_;
+  path_ = std::move(other.path_);
+  return *this;
+}
+
+bool FileReader::SameFileAs(const FileReader& other) const {
+  return handle_ != os::kNoHandle && other.handle_ != os::kNoHandle && device_ == other.device_ &&
+         inode_ == other.inode_;
+}
+
+bool FileReader::StillNamed() const {
+  os::FileInfo info;
+  return handle_ != os::kNoHandle && os::StatPath(path_, true, &info) == 0 &&
+         info.device == device_ && info.inode == inode_;
 }
 
 Status FileReader::ReadAt(uint64_t offset, void* buf, size_t len) {

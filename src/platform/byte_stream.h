@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os.h"
@@ -24,6 +25,8 @@ class FileReader {
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
+  FileReader(FileReader&& other) noexcept { *this = std::move(other); }
+  FileReader& operator=(FileReader&& other) noexcept;
 
   Status Open(const std::string& path);
   // Reads `size` bytes at `data` as the file named `name`: the fuzz tests
@@ -37,6 +40,11 @@ class FileReader {
   uint64_t size() const { return size_; }
   // kNoHandle for bytes in memory.
   os::Handle handle() const { return handle_; }
+  // Whether two open readers read one file (through two names, or a link).
+  bool SameFileAs(const FileReader& other) const;
+  // Whether path() still leads to the file that was opened: another
+  // process may have put a new file in its place since.
+  bool StillNamed() const;
 
   // Fills buf with len bytes from offset; bytes past the end of the file are 0.
   Status ReadAt(uint64_t offset, void* buf, size_t len);
@@ -47,6 +55,7 @@ class FileReader {
   os::Handle handle_ = os::kNoHandle;
   const uint8_t* memory_ = nullptr;
   uint64_t size_ = 0;
+  uint64_t device_ = 0, inode_ = 0;
   std::string path_;
 };
 

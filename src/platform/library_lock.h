@@ -65,6 +65,12 @@ class LibraryLock {
   // there yet. A library whose directory does not exist cannot be made,
   // and is not locked between processes.
   Status AcquireForNew(const std::string& library, std::chrono::milliseconds wait);
+  // The lock of a library that the caller has opened and checked already
+  // (ops/checked_library.h): no second look. The caller then asks its
+  // handle whether the name still leads to the file it read.
+  Status AcquireLooked(const std::string& library, std::chrono::milliseconds wait) {
+    return AcquireForNew(library, wait);
+  }
   void Release();
   bool held() const { return !key_.empty(); }
   // The last Acquire failed because the library was refused, not because

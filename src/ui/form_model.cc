@@ -60,8 +60,12 @@ FormObserver& Or(FormObserver* observer) {
 
 FormModel::FormModel(std::string program_dir)
     : program_dir_(std::move(program_dir)),
-      add_(layers::RecordedMerge),
-      remove_(layers::RecordedSplit),
+      add_([](const std::string& source, const std::string& library, const BatchProgress& progress) {
+        return layers::RecordedMerge(source, library, progress);
+      }),
+      remove_([](const std::string& source, const std::string& library, const BatchProgress& progress) {
+        return layers::RecordedSplit(source, library, progress);
+      }),
       lock_wait_(kLockWait) {}
 
 void FormModel::SetBatchOperations(BatchOperation add, BatchOperation remove) {

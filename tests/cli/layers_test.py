@@ -257,6 +257,39 @@ class ReportsTest(LayersTest):
         self.assertIn("  put back 1e0631.gob: put back the earlier gob\n", out)
         self.assertIn("  remove   a00001.gob\n", out)
 
+    @unittest.skipUnless(shutil.which("strace") and os.name == "posix", "needs strace")
+    def test_each_library_is_opened_once(self):
+        # A recorded merge and split and their dry runs open the custom
+        # library and velk.gsl once each; a run that changes velk.gsl then
+        # reads the new one, another file, for the record's fingerprint. A
+        # merge without a record looks at each library before it locks the
+        # target, then the batch reads them under the lock.
+        trace = self.path("opens.trace")
+        if subprocess.run(["strace", "-o", trace, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace cannot trace here")
+
+        def opens(*args):
+            subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace,
+                            gsltool_test.GSLTOOL, *args], cwd=self.dir, env=self.env, check=True,
+                           capture_output=True, timeout=60)
+            with open(trace) as f:
+                lines = [line for line in f if "ENOENT" not in line]
+            os.remove(trace)
+            return [sum(f'"{name}"' in line for line in lines) for name in ("A.gsl", "velk.gsl")]
+
+        shutil.copy(self.path("velk.gsl"), self.path("plain.gsl"))
+        cases = [
+            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
+            (("merge", "--layers", "A.gsl", "velk.gsl"), [1, 2]),
+            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
+            (("split", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
+            (("split", "A.gsl", "velk.gsl"), [1, 2]),
+            (("merge", "A.gsl", "plain.gsl"), [2, 0]),
+        ]
+        for args, want in cases:
+            with self.subTest(args=args):
+                self.assertEqual(opens(*args), want)
+
     def test_a_gob_changed_by_another_program_is_left_and_named(self):
         self.ok("merge", "--layers", "A.gsl", "velk.gsl")
         # Another program's gob 1e0631.gob, put in without the record.
