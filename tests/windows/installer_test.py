@@ -106,13 +106,6 @@ def answer_pauses(sync):
         time.sleep(0.05)
 
 
-def entry_names(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    count = struct.unpack_from("<I", data, 12)[0]
-    return [data[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode() for i in range(count)]
-
-
 class PackageTest(unittest.TestCase):
     def test_msi_and_zip_hold_the_same_files(self):
         self.assertEqual(zip_files(), sorted(PROGRAMS + DOCS + KIT))
@@ -361,6 +354,8 @@ class WineInstallTest(unittest.TestCase):
         chosen = "Z:" + scenery.replace("/", "\\")
         listed = self.wine([folder + "\\gsltool.exe", "list", chosen + "\\velk.gsl"])
         self.assertIn("1e0630.gob", listed)
+        with open(os.path.join(scenery, "velk.gsl"), "rb") as f:
+            stock = f.read()
         # Started without a folder, as the Start-menu entry starts it: the
         # window asks for one, and the driver chooses the scenery folder.
         sync = os.path.join(self.work, "sync")
@@ -374,8 +369,13 @@ class WineInstallTest(unittest.TestCase):
         with open(os.path.join(sync, "result")) as f:
             summary = f.read().replace("\r\n", "\n")
         self.assertIn("\n0 failed checks", summary, driver.stdout)
-        self.assertIn("REPORT 2 gob files processed\n\n5 gob areas inserted", summary)
-        self.assertEqual(len(entry_names(os.path.join(scenery, "velk.gsl"))), 8)
+        self.assertIn("REPORT 2 gob files processed\n\n6 gob areas inserted\n"
+                      "In velk.gsl: 4 added, 1 replaced, 1 already in place (6 gobs)", summary)
+        self.assertIn("REMOVE REPORT 2 gob files processed\n\n6 gob areas removed\n"
+                      "In velk.gsl: 4 removed, 1 put back, 1 left as they are", summary)
+        # The Add, then the Remove, give back the library as it shipped.
+        with open(os.path.join(scenery, "velk.gsl"), "rb") as f:
+            self.assertEqual(f.read(), stock)
         return chosen
 
 

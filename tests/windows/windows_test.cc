@@ -125,12 +125,23 @@ TEST_F(WindowsPlatformTest, ALibraryAnotherProgramHoldsOpenStaysWhole) {
   EXPECT_TRUE(AddGob(Path("c.gob"), Path("l.gsl")).ok());
 }
 
+// Wine's ntdll exports wine_get_version; Windows' does not.
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // A library's lock file is hidden, as the leading dot hides it elsewhere;
 // one made before lock files were hidden is hidden when next opened.
 TEST_F(WindowsPlatformTest, ALibrarysLockFileIsHidden) {
   WriteBytes(Path("old.gsl"), library_);
   WriteBytes(Path(".old.gsl.lock"), {});
-  ASSERT_EQ(GetFileAttributesA(Path(".old.gsl.lock").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  // Wine shows every name that starts with a dot as hidden, whatever its
+  // attributes say; on Windows the old lock file is visible here.
+  SetFileAttributesA(Path(".old.gsl.lock").c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!RunningUnderWine()) {
+    ASSERT_EQ(GetFileAttributesA(Path(".old.gsl.lock").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  }
   for (const std::string library : {"l.gsl", "old.gsl"}) {
     ASSERT_TRUE(AddGob(Path("c.gob"), Path(library)).ok()) << library;
     const DWORD attributes = GetFileAttributesA(Path("." + library + ".lock").c_str());
