@@ -150,8 +150,36 @@ LibraryState LibraryStatesReader::Settled(const std::string& path, Record* recor
   return held;
 }
 
+LibraryStatesReader::Stamps LibraryStatesReader::StampsOf(const std::string& dir,
+                                                          const std::string& library,
+                                                          const std::vector<std::string>& files) const {
+  Stamps stamps;
+  stamps.library = dir + library;
+  const RecordFolder folder(stamps.library);
+  for (const std::string& path : {stamps.library, folder.dir(), folder.RecordPath()}) {
+    fs::FileStamp stamp;
+    fs::StampOf(path, &stamp);  // a file that is not there stays at zero
+    stamps.files.emplace_back(path, stamp);
+  }
+  for (const std::string& file : files) {
+    fs::FileStamp stamp;
+    fs::StampOf(dir + file, &stamp);
+    stamps.files.emplace_back(file, stamp);
+  }
+  return stamps;
+}
+
 LibraryStates LibraryStatesReader::Read(const std::string& dir, const std::string& library,
                                         const std::vector<std::string>& files) {
+  Stamps stamps = StampsOf(dir, library, files);
+  if (last_stamps_ && *last_stamps_ == stamps) return last_;
+  last_ = ReadAfresh(dir, library, files);
+  last_stamps_ = std::move(stamps);
+  return last_;
+}
+
+LibraryStates LibraryStatesReader::ReadAfresh(const std::string& dir, const std::string& library,
+                                              const std::vector<std::string>& files) {
   LibraryStates out;
   const std::string path = dir + library;
   RecordFolder folder(path);

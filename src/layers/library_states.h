@@ -7,8 +7,10 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layers/planner.h"
@@ -79,6 +81,8 @@ class LibraryStatesReader {
     Status status;
     SourceLibrary source;
   };
+  LibraryStates ReadAfresh(const std::string& dir, const std::string& library,
+                           const std::vector<std::string>& files);
   const Known& Source(const std::string& path);
   Status LibraryBlocks(const std::string& path, const std::set<std::string>& names,
                        LibraryState* state);
@@ -89,6 +93,19 @@ class LibraryStatesReader {
   static LayerState StateOf(const Record& record, const CustomLibrary& lib, const Known& known,
                             const LibraryState& held);
 
+  // What a Read depends on: the stamps of the library, its record's folder
+  // and file, and of each file given. A Read with the same stamps as the
+  // last one reads nothing and gives the last one's states.
+  struct Stamps {
+    std::string library;
+    std::vector<std::pair<std::string, fs::FileStamp>> files;
+    bool operator==(const Stamps&) const = default;
+  };
+  Stamps StampsOf(const std::string& dir, const std::string& library,
+                  const std::vector<std::string>& files) const;
+
+  std::optional<Stamps> last_stamps_;
+  LibraryStates last_;
   std::map<std::string, Known> sources_;  // by path
   fs::FileStamp library_stamp_;
   std::string library_path_;
