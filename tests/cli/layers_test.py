@@ -257,7 +257,9 @@ class ReportsTest(LayersTest):
         self.assertIn("  put back 1e0631.gob: put back the earlier gob\n", out)
         self.assertIn("  remove   a00001.gob\n", out)
 
-    @unittest.skipUnless(shutil.which("strace") and os.name == "posix", "needs strace")
+    @unittest.skipUnless(shutil.which("strace") and os.name == "posix" and
+                         os.environ.get("KESTAV_GSLTOOL_IS_WINDOWS") != "1",
+                         "needs strace and a Linux gsltool")
     def test_each_library_is_opened_once(self):
         # A recorded merge and split and their dry runs open the custom
         # library and velk.gsl once each; a run that changes velk.gsl then
