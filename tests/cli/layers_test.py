@@ -270,9 +270,12 @@ class ReportsTest(LayersTest):
         if subprocess.run(["strace", "-o", trace, "true"], capture_output=True).returncode != 0:
             self.skipTest("strace cannot trace here")
 
+        # LeakSanitizer cannot run under a tracer.
+        env = dict(self.env, ASAN_OPTIONS=self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
         def opens(*args):
             subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace,
-                            gsltool_test.GSLTOOL, *args], cwd=self.dir, env=self.env, check=True,
+                            gsltool_test.GSLTOOL, *args], cwd=self.dir, env=env, check=True,
                            capture_output=True, timeout=60)
             with open(trace) as f:
                 lines = [line for line in f if "ENOENT" not in line]

@@ -25,8 +25,15 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr int kRounds = 25;
 constexpr int kAddsPerWriter = 16;
+// Rounds of writers racing each other. A start of gsltool under the
+// sanitizers costs half a second: there, its writers race in two rounds.
+constexpr int kRounds = 25;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGsltoolRounds = 2;
+#else
+constexpr int kGsltoolRounds = kRounds;
+#endif
 
 std::string GobName(int writer, int add) {
   char name[32];
@@ -97,7 +104,8 @@ TEST_P(LibraryLockTest, NoAddThatSucceededIsLost) {
                  RawGob(GobName(i, k), Pattern(40 + k, static_cast<uint8_t>(i))));
     }
   }
-  for (int round = 0; round < kRounds; ++round) {
+  const int rounds = w.through == Through::kGsltool ? kGsltoolRounds : kRounds;
+  for (int round = 0; round < rounds; ++round) {
     WriteBytes(library, RawGob("ffffff.gob", Pattern(50, 7)));
     std::vector<pid_t> pids;
     for (int i = 0; i < w.count; ++i) {
