@@ -29,9 +29,10 @@ namespace {
 namespace stdfs = std::filesystem;
 using os::Call;
 
-// Under Wine every call is slow: one error number does there, as which one
-// changes nothing in how the record handles a failure.
-#ifdef _WIN32
+// Under Wine and the sanitizers every call is slow: one error number does
+// there, as which one changes nothing in how the record handles a failure
+// (the release suite runs both).
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
 constexpr int kErrors[] = {EIO};
 #else
 constexpr int kErrors[] = {EIO, ENOSPC};

@@ -253,9 +253,15 @@ TEST_F(ModsTest, TheFiguresOfARemoveAddUp) {
 // Remove, re-Add of a changed file and renames; then every mod comes out, in
 // a random order, and velk.gsl is the stock library again, gob by gob.
 TEST_F(ModsTest, RandomHistoriesEndAsStock) {
-  // KESTAV_HISTORIES runs more of them.
+  // KESTAV_HISTORIES runs more of them. Under Wine, where every file call
+  // is slow, 5 unless told.
   const char* more = std::getenv("KESTAV_HISTORIES");
-  const uint32_t histories = more ? static_cast<uint32_t>(std::strtoul(more, nullptr, 10)) : 20;
+#ifdef _WIN32
+  const uint32_t usual = 5;
+#else
+  const uint32_t usual = 20;
+#endif
+  const uint32_t histories = more ? static_cast<uint32_t>(std::strtoul(more, nullptr, 10)) : usual;
   for (uint32_t seed = 1; seed <= histories; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);

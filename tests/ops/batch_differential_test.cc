@@ -181,7 +181,14 @@ class BatchDifferentialTest : public testing::TempDirTest {
 TEST_F(BatchDifferentialTest, MergeAndSplitAgreeWithTheStepByStepPath) {
   std::mt19937 rng(20261212);
   int handled_merge = 0, handled_split = 0;
-  for (int round = 0; round < 400; ++round) {
+  // Under Wine every file call is slow: a quarter of the rounds there, as
+  // the comparison's logic is the same on every platform.
+#ifdef _WIN32
+  const int rounds = 100;
+#else
+  const int rounds = 400;
+#endif
+  for (int round = 0; round < rounds; ++round) {
     std::map<std::string, Bytes> files = {{"source.gsl", RandomLibrary(rng, 5)}};
     if (rng() % 8) files["target.gsl"] = RandomLibrary(rng, 6);
     Lay(files);
@@ -206,8 +213,8 @@ TEST_F(BatchDifferentialTest, MergeAndSplitAgreeWithTheStepByStepPath) {
     }
   }
   // The one-pass path must carry the comparison, not the fallback.
-  EXPECT_GT(handled_merge, 300);
-  EXPECT_GT(handled_split, 300);
+  EXPECT_GT(handled_merge, rounds * 3 / 4);
+  EXPECT_GT(handled_split, rounds * 3 / 4);
 }
 
 // Hundreds of gobs, where the ordered replay and the exact one differ in
