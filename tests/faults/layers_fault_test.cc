@@ -29,13 +29,16 @@ namespace {
 namespace stdfs = std::filesystem;
 using os::Call;
 
-// Under Wine and the sanitizers every call is slow: one error number does
-// there, as which one changes nothing in how the record handles a failure
-// (the release suite runs both).
+// Under Wine and the sanitizers every call is slow. There one error number
+// does, as which one changes nothing in how the record handles a failure,
+// and every other call of a kind fails in turn (the 1st, the 3rd, ...); the
+// release suite runs both error numbers at every call.
 #if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
 constexpr int kErrors[] = {EIO};
+constexpr uint64_t kStep = 2;
 #else
 constexpr int kErrors[] = {EIO, ENOSPC};
+constexpr uint64_t kStep = 1;
 #endif
 
 bool MustFail(Call call) {
@@ -72,7 +75,7 @@ TEST_P(LayersFaultTest, EveryFailingCallLeavesTheRecordAndTheLibrarySound) {
   for (Call call : os::kAllCalls) {
     for (int error : kErrors) {
       for (bool persistent : {false, true}) {
-        for (uint64_t nth = 1;; ++nth) {
+        for (uint64_t nth = 1;; nth += kStep) {
           SCOPED_TRACE(std::string(os::CallName(call)) + " #" + std::to_string(nth) +
                        (error == EIO ? " EIO" : " ENOSPC") + (persistent ? " from then on" : " once"));
           LayTree(dir(), op.start);

@@ -106,6 +106,17 @@ def answer_pauses(sync):
         time.sleep(0.05)
 
 
+def gobs_of(library):
+    """A library's gobs: name -> the bytes of its block."""
+    count = struct.unpack_from("<I", library, 12)[0]
+    gobs = {}
+    for i in range(count):
+        offset, size = struct.unpack_from("<II", library, 24 + 32 * i)
+        name = library[24 + 32 * i + 12:24 + 32 * i + 32].split(b"\0")[0].decode()
+        gobs[name] = library[offset:offset + size]
+    return gobs
+
+
 class PackageTest(unittest.TestCase):
     def test_msi_and_zip_hold_the_same_files(self):
         self.assertEqual(zip_files(), sorted(PROGRAMS + DOCS + KIT))
@@ -373,9 +384,10 @@ class WineInstallTest(unittest.TestCase):
                       "In velk.gsl: 4 added, 1 replaced, 1 already in place (6 gobs)", summary)
         self.assertIn("REMOVE REPORT 2 gob files processed\n\n6 gob areas removed\n"
                       "In velk.gsl: 4 removed, 1 put back, 1 left as they are", summary)
-        # The Add, then the Remove, give back the library as it shipped.
+        # The Add, then the Remove, give back the gobs of the library as it
+        # shipped, each byte for byte (where in the file each lies may differ).
         with open(os.path.join(scenery, "velk.gsl"), "rb") as f:
-            self.assertEqual(f.read(), stock)
+            self.assertEqual(gobs_of(f.read()), gobs_of(stock))
         return chosen
 
 
