@@ -62,6 +62,13 @@ void Planner::Touch(const std::string& name) {
   start_.emplace(name, Block{});
 }
 
+bool Planner::Held(const std::string& name) {
+  Touch(name);
+  if (library_[name].present) return true;
+  Outcome(name, Outcomes::kNotPresent);
+  return false;
+}
+
 void Planner::Note(GobNote::Kind kind, const std::string& gob, const std::string& library,
                    std::string text, const std::string& other) {
   notes_.push_back({kind, gob, library, other, std::move(text)});
@@ -195,12 +202,13 @@ void Planner::Remove(const std::string& layer, const PutBackCheck& check) {
 
 void Planner::NotInLayer(const std::string& file, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    Touch(name);
-    if (library_[name].present) {
-      Unplaced(name, file, file + " did not hold it when it was added");
-    } else {
-      Outcome(name, Outcomes::kNotPresent);
-    }
+    if (Held(name)) Unplaced(name, file, file + " did not hold it when it was added");
+  }
+}
+
+void Planner::LeaveUnreadable(const std::string& file, const std::set<std::string>& names) {
+  for (const std::string& name : names) {
+    if (Held(name)) Unplaced(name, file, "its entry in " + file + " cannot be read");
   }
 }
 
@@ -296,12 +304,8 @@ void Planner::RemoveUnknown(const SourceLibrary& source, const PutBackCheck& che
   const std::string& file = source.file;
   for (const SourceGob& g : source.gobs) {
     const std::string& name = g.name;
-    Touch(name);
+    if (!Held(name)) continue;
     const Block cur = library_[name];
-    if (!cur.present) {
-      Outcome(name, Outcomes::kNotPresent);
-      continue;
-    }
     auto it = record_.stacks.find(name);
     if (it == record_.stacks.end()) {
       Unplaced(name, file,
@@ -326,14 +330,7 @@ void Planner::RemoveUnknown(const SourceLibrary& source, const PutBackCheck& che
       DropIfDone(name);
     }
   }
-  for (const std::string& name : source.unreadable) {
-    Touch(name);
-    if (library_[name].present) {
-      Unplaced(name, file, "its entry in " + file + " cannot be read");
-    } else {
-      Outcome(name, Outcomes::kNotPresent);
-    }
-  }
+  LeaveUnreadable(file, source.unreadable);
 }
 
 void Planner::SplitPlain(const SourceLibrary& source) {
@@ -343,12 +340,8 @@ void Planner::SplitPlain(const SourceLibrary& source) {
   }
   for (const SourceGob& g : source.gobs) {
     const std::string& name = g.name;
-    Touch(name);
+    if (!Held(name)) continue;
     const Block cur = library_[name];
-    if (!cur.present) {
-      Outcome(name, Outcomes::kNotPresent);
-      continue;
-    }
     Outcome(name, Outcomes::kRemoved);
     library_[name] = Block{};
     // The record is told where it has seen the name.
@@ -370,24 +363,13 @@ void Planner::SplitPlain(const SourceLibrary& source) {
     }
     Note(GobNote::Kind::kTakenOut, name, file, text);
   }
-  for (const std::string& name : source.unreadable) {
-    Touch(name);
-    if (library_[name].present) {
-      Unplaced(name, file, "its entry in " + file + " cannot be read");
-    } else {
-      Outcome(name, Outcomes::kNotPresent);
-    }
-  }
+  LeaveUnreadable(file, source.unreadable);
 }
 
 void Planner::RemoveStale(const std::string& layer, const SourceLibrary& source) {
   EraseLayer(&record_.stale_layers, layer);
   for (const SourceGob& g : source.gobs) {
-    Touch(g.name);
-    if (!library_[g.name].present) {
-      Outcome(g.name, Outcomes::kNotPresent);
-      continue;
-    }
+    if (!Held(g.name)) continue;
     Note(GobNote::Kind::kStays, g.name, layer,
          "left as it is: " + layer + " was in the library that was replaced, not in this one");
     Outcome(g.name, Outcomes::kLeft);

@@ -108,6 +108,9 @@ class Planner {
 
  private:
   void Touch(const std::string& name);
+  // Touches the name and says whether the library holds it; one it does not
+  // hold is counted as not present.
+  bool Held(const std::string& name);
   Stack& StackForAdd(const std::string& name, const Block& cur);
   void Keep(Version* under, const std::string& name, const Block& cur);
   bool Claim(Stack& stack, const std::string& layer, const std::string& name, const Block& incoming);
@@ -121,6 +124,8 @@ class Planner {
   void Note(GobNote::Kind kind, const std::string& gob, const std::string& library,
             std::string text, const std::string& other = {});
   void Unplaced(const std::string& name, const std::string& file, const std::string& why);
+  // Names of file whose entries cannot be read stay as they are.
+  void LeaveUnreadable(const std::string& file, const std::set<std::string>& names);
   void Outcome(const std::string& name, GobOutcome::Kind kind) { outcomes_[name] = kind; }
 
   Record record_;

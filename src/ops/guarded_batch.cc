@@ -30,28 +30,7 @@ BatchReport RunGuarded(Batch batch, CheckedLibrary source, CheckedLibrary target
   return report;
 }
 
-BatchReport RunGuarded(Batch batch, const std::string& source, const std::string& target,
-                       const BatchProgress& progress) {
-  CheckedLibrary checked_source, checked_target;
-  const Status s = CheckBatchLibraries(source, target, true, &checked_source, &checked_target);
-  if (s.ok()) return RunGuarded(batch, std::move(checked_source), std::move(checked_target), progress);
-  BatchReport report;
-  report.status = s;
-  report.failed_whole = true;
-  return report;
-}
-
 }  // namespace
-
-BatchReport GuardedMerge(const std::string& source, const std::string& target,
-                         const BatchProgress& progress) {
-  return RunGuarded(Merge, source, target, progress);
-}
-
-BatchReport GuardedSplit(const std::string& source, const std::string& target,
-                         const BatchProgress& progress) {
-  return RunGuarded(Split, source, target, progress);
-}
 
 BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
                          const BatchProgress& progress) {

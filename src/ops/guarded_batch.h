@@ -11,18 +11,13 @@
 
 namespace kestav {
 
-// Fails as a whole, without touching anything, when the source is not a
-// container (missing, unreadable, malformed), the target is missing, not a
-// container or read-only, or both are one file. A batch that ran, failed
-// and changed nothing is marked as failed as a whole, too.
-BatchReport GuardedMerge(const std::string& source, const std::string& target,
-                         const BatchProgress& progress = {});
-BatchReport GuardedSplit(const std::string& source, const std::string& target,
-                         const BatchProgress& progress = {});
-
-// The same, where the caller has looked at both libraries already
-// (CheckBatchLibraries, checked_library.h), which are then only read by
-// the batch under the target's lock.
+// Both libraries were looked at by CheckBatchLibraries (checked_library.h),
+// which refuses a source that is not a container (missing, unreadable,
+// malformed), a target that is missing, not a container or read-only, and
+// both being one file; a refusal it hands in fails the batch as a whole,
+// without touching anything. The batch then reads them under the target's
+// lock. A batch that ran, failed and changed nothing is marked as failed as
+// a whole, too.
 BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
                          const BatchProgress& progress = {});
 BatchReport GuardedSplit(CheckedLibrary source, CheckedLibrary target,

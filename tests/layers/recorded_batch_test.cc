@@ -10,7 +10,6 @@
 
 #include "container/entry_insert.h"
 #include "ops/batch.h"
-#include "ops/guarded_batch.h"
 #include "layers/layers_view.h"
 #include "layers/record_folder.h"
 #include "scenery.h"
@@ -53,7 +52,7 @@ class RecordedBatchTest : public TempDirTest {
 TEST_F(RecordedBatchTest, RemoveGivesBackWhatAddReplaced) {
   // The same library as Merge makes, byte for byte.
   WriteBytes(Path("merged.gsl"), original_);
-  ASSERT_TRUE(GuardedMerge(Path("a.gsl"), Path("merged.gsl")).status.ok());
+  ASSERT_TRUE(kestav::Merge(Path("a.gsl"), Path("merged.gsl")).status.ok());
   const BatchReport added = RecordedMerge(Path("a.gsl"), Lib());
   ASSERT_TRUE(added.status.ok()) << added.status.Describe();
   EXPECT_EQ(ReadBytes(Lib()), ReadBytes(Path("merged.gsl")));
