@@ -22,13 +22,12 @@ bool RefuseSameFile(const std::string& source, const std::string& target, BatchR
   return true;
 }
 
-using OnePass = bool (*)(const std::string&, const std::string&, const BatchProgress&,
-                        BatchReport*);
+using OnePass = std::function<bool(BatchReport*)>;
 using StepByStep = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
 
 // The one-pass batch where it can be sure of agreeing, else the step-by-step
 // one, between fresh scratch paths and the deletion of the scratch files.
-BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string& source,
+BatchReport RunBatch(const OnePass& fast, StepByStep reference_path, const std::string& source,
                      const std::string& target, const BatchProgress& progress) {
   BatchReport report;
   ScratchSession session(target);
@@ -44,7 +43,7 @@ BatchReport RunBatch(OnePass fast, StepByStep reference_path, const std::string&
     }
     return report;
   }
-  if (!RefuseSameFile(source, target, &report) && !fast(source, target, progress, &report)) {
+  if (!RefuseSameFile(source, target, &report) && !fast(&report)) {
     report = reference_path(source, target, progress);
   }
   // A source that cannot be read counts no gob, as an empty one does; the
@@ -65,12 +64,28 @@ int32_t BatchReport::Count(GobOutcome::Kind kind) const {
 
 BatchReport Merge(const std::string& source, const std::string& target,
                   const BatchProgress& progress) {
-  return RunBatch(one_pass::Merge, reference::Merge, source, target, progress);
+  return RunBatch([&](BatchReport* r) { return one_pass::Merge(source, target, progress, r); },
+                  reference::Merge, source, target, progress);
 }
 
 BatchReport Split(const std::string& source, const std::string& target,
                   const BatchProgress& progress) {
-  return RunBatch(one_pass::Split, reference::Split, source, target, progress);
+  return RunBatch([&](BatchReport* r) { return one_pass::Split(source, target, progress, r); },
+                  reference::Split, source, target, progress);
+}
+
+BatchReport MergeLooked(CheckedLibrary& source, CheckedLibrary& target,
+                        const BatchProgress& progress) {
+  return RunBatch(
+      [&](BatchReport* r) { return one_pass::MergeLooked(source, target, progress, r); },
+      reference::Merge, source.path(), target.path(), progress);
+}
+
+BatchReport SplitLooked(CheckedLibrary& source, CheckedLibrary& target,
+                        const BatchProgress& progress) {
+  return RunBatch(
+      [&](BatchReport* r) { return one_pass::SplitLooked(source, target, progress, r); },
+      reference::Split, source.path(), target.path(), progress);
 }
 
 Status SplitList(const std::string& list_file, const std::string& library) {

@@ -10,6 +10,8 @@
 
 namespace kestav {
 
+class CheckedLibrary;
+
 // Called after each gob of a batch: (gobs done, gobs in all).
 using BatchProgress = std::function<void(int64_t done, int64_t total)>;
 
@@ -78,6 +80,14 @@ BatchReport Merge(const std::string& source, const std::string& target,
 // Removes from target every gob that source holds.
 BatchReport Split(const std::string& source, const std::string& target,
                   const BatchProgress& progress = {});
+// The same on libraries that passed the caller's look (checked_library.h)
+// and whose target it holds the lock of (platform/library_lock.h): the
+// batch reads them through those handles, and opens them again by name
+// only where it cannot be sure of agreeing in one pass.
+BatchReport MergeLooked(CheckedLibrary& source, CheckedLibrary& target,
+                        const BatchProgress& progress = {});
+BatchReport SplitLooked(CheckedLibrary& source, CheckedLibrary& target,
+                        const BatchProgress& progress = {});
 // Removes from library every gob named in a gob list. The exported form
 // always returns 0; the status says what went wrong.
 Status SplitList(const std::string& list_file, const std::string& library);

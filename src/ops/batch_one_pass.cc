@@ -1,7 +1,9 @@
 #include "ops/batch_one_pass.h"
 
 #include <map>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "container/entry_read.h"
 #include "container/scratch_files.h"
@@ -37,6 +39,9 @@ struct OpenedLibrary {
     status = file.Open(path);
     if (status.ok()) status = gsl::ReadDirectory(file, &dir);
   }
+  // Takes the handle and the directory of a library looked at already.
+  explicit OpenedLibrary(CheckedLibrary& looked)
+      : file(std::move(looked.file())), dir(std::move(looked.directory())), status(looked.looked()) {}
 };
 
 // The gob that extracting `name` from the source yields: the first entry of
@@ -122,9 +127,11 @@ struct SourceWalk {
   }
 };
 
-bool WalkSource(Step step, const std::string& source_path, const std::string& target_path,
-                const BatchProgress& progress, BatchReport* report) {
-  OpenedLibrary source(source_path);
+// `opened_target` is the target opened already, or null to open it by name
+// once the source is known to need it.
+bool WalkSource(Step step, OpenedLibrary& source, OpenedLibrary* opened_target,
+                const std::string& target_path, const BatchProgress& progress,
+                BatchReport* report) {
   report->count = ReadEntryCount(source.file);
   if (report->count <= 0) return true;  // nothing to walk
   if (!source.status.ok()) {
@@ -135,7 +142,8 @@ bool WalkSource(Step step, const std::string& source_path, const std::string& ta
   if (source.dir.entries.size() != static_cast<size_t>(report->count)) return false;
   if (!ScratchFilesWritable({kScratchGob, kScratchBody, kScratchLibrary})) return false;
 
-  OpenedLibrary target(target_path);
+  std::optional<OpenedLibrary> by_name;
+  OpenedLibrary& target = opened_target ? *opened_target : by_name.emplace(target_path);
   if (!target.status.ok()) {
     // Every removal and insertion fails alike: the target stays as it is.
     report->status = target.status;
@@ -154,12 +162,29 @@ bool WalkSource(Step step, const std::string& source_path, const std::string& ta
 
 bool Merge(const std::string& source, const std::string& target, const BatchProgress& progress,
            BatchReport* report) {
-  return WalkSource(Step::kMerge, source, target, progress, report);
+  OpenedLibrary opened(source);
+  return WalkSource(Step::kMerge, opened, nullptr, target, progress, report);
 }
 
 bool Split(const std::string& source, const std::string& target, const BatchProgress& progress,
            BatchReport* report) {
-  return WalkSource(Step::kSplit, source, target, progress, report);
+  OpenedLibrary opened(source);
+  return WalkSource(Step::kSplit, opened, nullptr, target, progress, report);
+}
+
+// Both handles are taken at once, so that they are closed whatever the
+// walk decides: the step-by-step batch that may follow replaces the target
+// by name, and Windows replaces no file that is open.
+bool MergeLooked(CheckedLibrary& source, CheckedLibrary& target, const BatchProgress& progress,
+                 BatchReport* report) {
+  OpenedLibrary opened_source(source), opened_target(target);
+  return WalkSource(Step::kMerge, opened_source, &opened_target, target.path(), progress, report);
+}
+
+bool SplitLooked(CheckedLibrary& source, CheckedLibrary& target, const BatchProgress& progress,
+                 BatchReport* report) {
+  OpenedLibrary opened_source(source), opened_target(target);
+  return WalkSource(Step::kSplit, opened_source, &opened_target, target.path(), progress, report);
 }
 
 bool SplitList(const std::string& list_file, const std::string& library_path, Status* status) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ops/batch.h"
+#include "ops/checked_library.h"
 
 namespace kestav::one_pass {
 
@@ -16,6 +17,12 @@ bool Merge(const std::string& source, const std::string& target, const BatchProg
            BatchReport* report);
 bool Split(const std::string& source, const std::string& target, const BatchProgress& progress,
            BatchReport* report);
+// The same on libraries that passed the caller's look (checked_library.h):
+// the batch reads them through their handles, which it takes and closes.
+bool MergeLooked(CheckedLibrary& source, CheckedLibrary& target, const BatchProgress& progress,
+                 BatchReport* report);
+bool SplitLooked(CheckedLibrary& source, CheckedLibrary& target, const BatchProgress& progress,
+                 BatchReport* report);
 bool SplitList(const std::string& list_file, const std::string& library, Status* status);
 bool ExtractList(const std::string& list_file, const std::string& library,
                  const std::string& out_library, Status* status);

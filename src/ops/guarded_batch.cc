@@ -9,22 +9,21 @@ namespace kestav {
 
 namespace {
 
-using Batch = BatchReport (*)(const std::string&, const std::string&, const BatchProgress&);
+using Batch = BatchReport (*)(CheckedLibrary&, CheckedLibrary&, const BatchProgress&);
 
 // Both were looked at before the target is locked, so that a refused batch
-// makes no lock file; the batch reads them under the lock, through the
-// exported batch's own reading (batch.h), once the handles are closed:
-// Windows replaces no file that is open.
+// makes no lock file; the batch then reads them through their handles.
 BatchReport RunGuarded(Batch batch, CheckedLibrary source, CheckedLibrary target,
                        const BatchProgress& progress) {
   BatchReport report;
   report.status = source.looked();
   if (report.status.ok()) report.status = target.looked();
-  source.file().Close();
-  target.file().Close();
   fs::LibraryLock lock;
   if (report.status.ok()) report.status = lock.AcquireLooked(target.path(), LockWait());
-  if (report.status.ok()) report = batch(source.path(), target.path(), progress);
+  // Another process may have put a new library in the target's place
+  // between the look and the lock.
+  if (report.status.ok()) report.status = target.Current();
+  if (report.status.ok()) report = batch(source, target, progress);
   const bool changed = report.replaced + report.added + report.removed > 0;
   report.failed_whole = !report.status.ok() && !changed;
   return report;
@@ -34,12 +33,12 @@ BatchReport RunGuarded(Batch batch, CheckedLibrary source, CheckedLibrary target
 
 BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
                          const BatchProgress& progress) {
-  return RunGuarded(Merge, std::move(source), std::move(target), progress);
+  return RunGuarded(MergeLooked, std::move(source), std::move(target), progress);
 }
 
 BatchReport GuardedSplit(CheckedLibrary source, CheckedLibrary target,
                          const BatchProgress& progress) {
-  return RunGuarded(Split, std::move(source), std::move(target), progress);
+  return RunGuarded(SplitLooked, std::move(source), std::move(target), progress);
 }
 
 }  // namespace kestav

@@ -264,8 +264,8 @@ class ReportsTest(LayersTest):
         # A recorded merge and split and their dry runs open the custom
         # library and velk.gsl once each; a run that changes velk.gsl then
         # reads the new one, another file, for the record's fingerprint. A
-        # merge without a record looks at each library before it locks the
-        # target, then the batch reads them under the lock.
+        # merge or split without a record reads each library, under the
+        # target's lock, through the handle of its look.
         trace = self.path("opens.trace")
         if subprocess.run(["strace", "-o", trace, "true"], capture_output=True).returncode != 0:
             self.skipTest("strace cannot trace here")
@@ -280,16 +280,18 @@ class ReportsTest(LayersTest):
             with open(trace) as f:
                 lines = [line for line in f if "ENOENT" not in line]
             os.remove(trace)
-            return [sum(f'"{name}"' in line for line in lines) for name in ("A.gsl", "velk.gsl")]
+            return [sum(f'"{name}"' in line for line in lines)
+                    for name in ("A.gsl", "velk.gsl", "plain.gsl")]
 
         shutil.copy(self.path("velk.gsl"), self.path("plain.gsl"))
         cases = [
-            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
-            (("merge", "--layers", "A.gsl", "velk.gsl"), [1, 2]),
-            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
-            (("split", "--dry-run", "A.gsl", "velk.gsl"), [1, 1]),
-            (("split", "A.gsl", "velk.gsl"), [1, 2]),
-            (("merge", "A.gsl", "plain.gsl"), [2, 0]),
+            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1, 0]),
+            (("merge", "--layers", "A.gsl", "velk.gsl"), [1, 2, 0]),
+            (("merge", "--dry-run", "A.gsl", "velk.gsl"), [1, 1, 0]),
+            (("split", "--dry-run", "A.gsl", "velk.gsl"), [1, 1, 0]),
+            (("split", "A.gsl", "velk.gsl"), [1, 2, 0]),
+            (("merge", "A.gsl", "plain.gsl"), [1, 0, 1]),
+            (("split", "A.gsl", "plain.gsl"), [1, 0, 1]),
         ]
         for args, want in cases:
             with self.subTest(args=args):

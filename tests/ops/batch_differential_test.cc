@@ -1,5 +1,6 @@
 // The one-pass batches against the step-by-step composition, on random small
-// libraries: every result and every byte must agree.
+// libraries: every result and every byte must agree, also where gsltool runs
+// them on the handles of its look.
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -11,6 +12,8 @@
 #include "ops/batch.h"
 #include "ops/batch_one_pass.h"
 #include "ops/batch_reference.h"
+#include "ops/checked_library.h"
+#include "ops/guarded_batch.h"
 #include "support/test_support.h"
 
 namespace kestav {
@@ -196,6 +199,16 @@ TEST_F(BatchDifferentialTest, MergeAndSplitAgreeWithTheStepByStepPath) {
       if (split) Lay(files);
       BatchReport fast, slow;
       auto run_fast = [&] {
+        // Every other round, where both libraries pass the look, gsltool's
+        // way: through the handles of the look, under the target's lock,
+        // and by name again where the one pass cannot be sure.
+        CheckedLibrary source, target;
+        if (round % 2 && CheckBatchLibraries(In("fast", "source.gsl"), In("fast", "target.gsl"),
+                                             true, &source, &target).ok()) {
+          fast = split ? GuardedSplit(std::move(source), std::move(target))
+                       : GuardedMerge(std::move(source), std::move(target));
+          return true;
+        }
         return split ? one_pass::Split(In("fast", "source.gsl"), In("fast", "target.gsl"), {}, &fast)
                      : one_pass::Merge(In("fast", "source.gsl"), In("fast", "target.gsl"), {}, &fast);
       };
