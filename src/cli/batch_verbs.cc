@@ -31,7 +31,7 @@ int Merge(Session& session, const std::string& source, const std::string& target
   CheckedLibrary checked_source, checked_target;
   Status s = WithNewLibraryHint(
       CheckBatchLibraries(source, target, true, &checked_source, &checked_target), target);
-  if (s.ok()) s = lock.Looked();
+  if (s.ok()) s = lock();
   if (!s.ok()) return session.Fail(s);
   const bool recorded = start_record || layers::HasRecord(target);
   BatchReport r =
@@ -83,7 +83,7 @@ int Split(Session& session, const std::string& source, const std::string& target
   CheckedLibrary checked_source, checked_target;
   Status s = recorded ? CheckSplitLibraries(source, target, true, &checked_source, &checked_target)
                       : CheckBatchLibraries(source, target, true, &checked_source, &checked_target);
-  if (s.ok()) s = lock.Looked();
+  if (s.ok()) s = lock();
   if (!s.ok()) return session.Fail(s);
   if (recorded) return RecordedSplit(session, std::move(checked_source), std::move(checked_target), plain);
   BatchReport r = GuardedSplit(std::move(checked_source), std::move(checked_target), session.Progress());

@@ -207,7 +207,7 @@ void AddLayersVerb(Verbs& verbs) {
     if (reapply) return dry_run ? Reapply(s, library, true)
                                 : s.Changing(library, false, [&](const Session::TakeLock& lock) {
                                     Status locked = CheckLibraryToChange(library);
-                                    if (locked.ok()) locked = lock.Looked();
+                                    if (locked.ok()) locked = lock();
                                     if (!locked.ok()) return s.Fail(locked);
                                     return Reapply(s, library, false);
                                   });

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/standard_output.h"
-#include "container/gsl_format.h"
 #include "container/scratch_files.h"
 #include "platform/backup.h"
 #include "platform/display_text.h"
@@ -87,10 +86,7 @@ int Session::Changing(const std::string& library, bool backup,
   // The library is locked from the verb's call, after its argument checks,
   // until the new one is in place.
   fs::LibraryLock lock;
-  const TakeLock take{[&](bool looked) {
-    return looked ? lock.AcquireLooked(library, LockWait())
-                  : lock.Acquire(library, LockWait(), gsl::CheckIsContainer);
-  }};
+  const TakeLock take = [&] { return lock.AcquireLooked(library, LockWait()); };
   if (!backup) return edit(take);
   fs::BackupScope scope;
   const int result = edit(take);

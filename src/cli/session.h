@@ -44,21 +44,17 @@ class Session {
   // kept apart from the data on standard output.
   void Notice(const std::string& file, const std::string& text) const;
 
-  // Takes the lock of the library a verb changes (see Changing): lock()
-  // looks at the library first; lock.Looked() takes it for a library the
-  // verb has opened and checked already (a CheckedLibrary, which then asks
-  // whether its name still leads to the file it read).
-  struct TakeLock {
-    std::function<Status(bool looked)> take;
-    Status operator()() const { return take(false); }
-    Status Looked() const { return take(true); }
-  };
+  // Takes the lock of the library a verb changes (see Changing), after the
+  // verb's own look at it (CheckLibraryToChange, or a CheckedLibrary, which
+  // then asks whether its name still leads to the file it read): the lock
+  // looks at nothing again.
+  using TakeLock = std::function<Status()>;
   // Runs a verb that changes `library`. The verb looks at its arguments
-  // first and calls `lock` once they pass: that takes the library's lock
-  // until the verb ends, refusing a file that is missing or no library, so
-  // that a refused verb leaves no lock file. With `backup`, the first
-  // replacement of the library keeps the previous file as LIBRARY.bak, and
-  // the report says so.
+  // first, refusing a library that is missing or no library, and calls
+  // `lock` once they pass: that takes the library's lock until the verb
+  // ends, so that a refused verb leaves no lock file. With `backup`, the
+  // first replacement of the library keeps the previous file as
+  // LIBRARY.bak, and the report says so.
   int Changing(const std::string& library, bool backup,
                const std::function<int(const TakeLock& lock)>& edit) const;
 

@@ -22,7 +22,7 @@ int Repack(Session& session, const std::string& library, bool dry_run,
            const Session::TakeLock& lock = {}) {
   RepackReport r;
   Status s = CheckLibraryToChange(library);
-  if (s.ok() && lock.take) s = lock.Looked();
+  if (s.ok() && lock) s = lock();
   if (s.ok()) s = kestav::Repack(library, dry_run, &r);
   if (!s.ok()) return session.Fail(s);
   if (!r.changed) {

@@ -16,8 +16,8 @@ namespace kestav {
 // malformed), a target that is missing, not a container or read-only, and
 // both being one file; a refusal it hands in fails the batch as a whole,
 // without touching anything. The batch then reads them through their
-// handles, under the target's lock. A batch that ran, failed and changed nothing is marked as failed as
-// a whole, too.
+// handles, under the target's lock. A batch that ran, failed and changed
+// nothing is marked as failed as a whole, too.
 BatchReport GuardedMerge(CheckedLibrary source, CheckedLibrary target,
                          const BatchProgress& progress = {});
 BatchReport GuardedSplit(CheckedLibrary source, CheckedLibrary target,
