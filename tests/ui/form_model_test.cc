@@ -616,6 +616,14 @@ TEST_F(FormModelTest, WindowAndGsltoolChangingTheDefaultLibrary) {
   std::filesystem::create_directory(Path("tool-tmp"));
   constexpr int kRounds = 6;
   const std::string busy = "another operation is changing this library";
+  // The window's first Add starts the record before gsltool's first merge
+  // can run: big.bin's gobs merged before any record would be the library's
+  // own, and a recorded split rightly leaves them.
+  FormModel model(ProgramDir());
+  model.Refresh();
+  RecordingView view(model);
+  model.Add({true});
+  ASSERT_EQ(view.report.text.find("Not processed"), std::string::npos) << view.report.text;
   const pid_t tool = fork();
   if (tool == 0) {
     setenv("TEMP", Path("tool-tmp").c_str(), 1);
@@ -628,9 +636,6 @@ TEST_F(FormModelTest, WindowAndGsltoolChangingTheDefaultLibrary) {
     }
     std::_Exit(failures);
   }
-  FormModel model(ProgramDir());
-  model.Refresh();
-  RecordingView view(model);
   for (int i = 0; i < kRounds; ++i) {
     i % 2 ? model.Remove({true}) : model.Add({true});
     const std::string& text = view.report.text;
